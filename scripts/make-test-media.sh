@@ -1,0 +1,20 @@
+#!/bin/sh
+# Makes the clips the tests play, with ffmpeg, into the folder given.
+# Colours are fixed so that tests can recognise the picture on screen.
+set -eu
+out=${1:?usage: make-test-media.sh DIR}
+mkdir -p "$out"
+cd "$out"
+ff() { ffmpeg -hide_banner -loglevel error -y "$@"; }
+# 4 s, 320x240, solid orange with a tone: the main clip.
+ff -f lavfi -i "color=c=0xF08020:s=320x240:r=25:d=4" -f lavfi -i "sine=f=440:d=4" \
+   -c:v libx264 -pix_fmt yuv420p -g 25 -c:a aac -shortest -movflags +faststart clip.mp4
+# 2 s, solid blue: a second clip of another length.
+ff -f lavfi -i "color=c=0x2040E0:s=320x240:r=25:d=2" -c:v libx264 -pix_fmt yuv420p -g 25 \
+   -movflags +faststart short.mp4
+# The main picture as MPEG-TS, for streaming over HTTP.
+ff -f lavfi -i "color=c=0xF08020:s=320x240:r=25:d=4" -c:v libx264 -pix_fmt yuv420p -g 25 \
+   -f mpegts clip.ts
+: > empty.mp4
+head -c 65536 /dev/urandom > random.mp4
+touch "$out/.complete"

@@ -1,0 +1,61 @@
+// The playback engine: the window's only way to libvlc. No libvlc type is
+// visible here; CMediaEngineImpl (one .cpp file) holds and calls libvlc.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+using MediaTime = std::int64_t; // milliseconds, as libvlc_time_t
+
+// The video area's native window: an X11 window id, or an HWND on Windows.
+using NativeWindowId = std::uintptr_t;
+
+// What a libvlc event carries that the window reads, copied out of libvlc's
+// record before the callback sees it.
+struct EngineEvent
+{
+    int type;          // libvlc's event type
+    MediaTime newTime; // for the time-changed event, milliseconds
+};
+inline constexpr int kEngineTimeChanged = 0x10b; // libvlc_MediaPlayerTimeChanged
+
+// Runs on a libvlc thread: copy what is needed and hand it on; never call the
+// engine or block from inside it.
+using EngineCallback = void (*)(const EngineEvent* event, void* userData);
+
+class CMediaEngineImpl;
+
+class CMediaEngine
+{
+public:
+    CMediaEngine();
+    ~CMediaEngine();
+    CMediaEngine(const CMediaEngine&) = delete;
+    CMediaEngine& operator=(const CMediaEngine&) = delete;
+
+    void SetHwnd(NativeWindowId window);
+    // Attaches the time-changed event; a second call replaces the first.
+    void AttachEvent(EngineCallback callback, void* userData);
+    // Detaches it. Returns only once no callback is running, so whatever the
+    // user data points to may die right after.
+    void DetachEvent();
+    // On ended or failed media, starts again from the beginning.
+    void Play();
+    void Pause(); // toggles
+    void Stop();
+    MediaTime GetLength();
+    MediaTime GetTime();
+    void SetTime(MediaTime time);
+    void SetMute(bool mute);
+    bool GetMute();
+    int GetVolume();
+    void SetVolume(int volume);
+    // A path, or an address when the text starts with "scheme://". Does not play.
+    void OpenMedia(const char16_t* path);
+    // A 640 x 480 snapshot of video output 0, written by libvlc.
+    void TakeSnapshot(std::u16string path);
+
+private:
+    std::unique_ptr<CMediaEngineImpl> m_impl;
+};

@@ -1,0 +1,60 @@
+#include "geometry.h"
+
+#include <cmath>
+
+namespace corvanite {
+
+namespace {
+
+// MulDiv(a, b, c): a * b / c rounded half away from zero, in 64 bits.
+int MulDiv(int a, int b, int c)
+{
+    const std::int64_t product = static_cast<std::int64_t>(a) * b;
+    const std::int64_t half = c / 2;
+    const std::int64_t q = product >= 0 ? (product + half) / c : (product - half) / c;
+    return static_cast<int>(q);
+}
+
+} // namespace
+
+DialogBaseUnits BaseUnitsFromFont(int widthOf52Letters, int charHeight)
+{
+    return DialogBaseUnits{(widthOf52Letters / 26 + 1) / 2, charHeight};
+}
+
+int DialogUnitsToPixelsX(int units, DialogBaseUnits base) { return MulDiv(units, base.x, 4); }
+int DialogUnitsToPixelsY(int units, DialogBaseUnits base) { return MulDiv(units, base.y, 8); }
+
+Rect MapDialogRect(const Rect& r, DialogBaseUnits base)
+{
+    return Rect{DialogUnitsToPixelsX(r.left, base), DialogUnitsToPixelsY(r.top, base),
+                DialogUnitsToPixelsX(r.right, base), DialogUnitsToPixelsY(r.bottom, base)};
+}
+
+LayoutPlan PlanLayout(int cx, int cy, Size currentClient, Size lastClient, const Rect& group)
+{
+    if (cx == 0 && cy == 0) {
+        cx = currentClient.width;
+        cy = currentClient.height;
+    }
+    LayoutPlan plan;
+    plan.cx = cx;
+    plan.cy = cy;
+    plan.video = Rect{kLayoutMargin, kLayoutMargin, cx - kLayoutMargin,
+                      cy - kControlBand - kLayoutMargin};
+    // Below 14 x 134 (minimised) the extent is negative: an empty area.
+    if (plan.video.right < plan.video.left)
+        plan.video.right = plan.video.left;
+    if (plan.video.bottom < plan.video.top)
+        plan.video.bottom = plan.video.top;
+    plan.dx = (cx - group.Width()) / 2 - group.left;
+    plan.dy = cy - lastClient.height;
+    return plan;
+}
+
+Point BottomRightPlacement(const Rect& workArea, Size window)
+{
+    return Point{workArea.right - window.width, workArea.bottom - window.height};
+}
+
+} // namespace corvanite

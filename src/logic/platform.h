@@ -1,0 +1,18 @@
+// Start-up decisions taken before the application object exists.
+#pragma once
+
+#include <string>
+
+namespace corvanite {
+
+// The Qt platform plugin to force, or "" to leave Qt's choice. libvlc can only
+// embed its video in an X11 window, so a Wayland session runs us on XWayland;
+// a platform the user chose explicitly is kept.
+std::string ForcedQpaPlatform(const std::string& qtQpaPlatform, const std::string& waylandDisplay,
+                              const std::string& xdgSessionType, const std::string& display);
+
+// The advertisement page address for a host setting; an empty host means the
+// build-time default.
+std::string AdPageUrl(const std::string& hostSetting, const std::string& defaultHost);
+
+} // namespace corvanite

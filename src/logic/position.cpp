@@ -1,0 +1,44 @@
+#include "position.h"
+
+#include <cstdio>
+
+namespace corvanite {
+
+ClockFields SplitSeconds(std::int64_t s)
+{
+    return ClockFields{static_cast<std::int32_t>(s / 3600 - (s / 86400) * 24),
+                       static_cast<std::int32_t>(s / 60 - (s / 3600) * 60),
+                       static_cast<std::int32_t>(s - (s / 60) * 60)};
+}
+
+std::string FormatTimeText(std::int64_t timeMs, std::int64_t lengthMs)
+{
+    const ClockFields at = SplitSeconds(timeMs / 1000);
+    const ClockFields total = SplitSeconds(lengthMs / 1000);
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "[%02d:%02d:%02d/%02d:%02d:%02d]", at.hours, at.minutes,
+                  at.seconds, total.hours, total.minutes, total.seconds);
+    return buffer;
+}
+
+int SliderPosition(std::int64_t timeMs, std::int64_t lengthMs)
+{
+    if (lengthMs == 0)
+        return 0;
+    return static_cast<int>(static_cast<double>(timeMs) / static_cast<double>(lengthMs) * 100.0);
+}
+
+std::u16string StopTimeText(const std::u16string& current)
+{
+    const std::size_t keep = 10;
+    std::u16string result = u"[00:00:00";
+    result += current.size() <= keep ? current : current.substr(current.size() - keep);
+    return result;
+}
+
+std::int64_t SeekTime(std::int64_t lengthMs, int sliderPos)
+{
+    return (lengthMs / 100) * static_cast<std::int64_t>(sliderPos);
+}
+
+} // namespace corvanite

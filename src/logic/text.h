@@ -1,0 +1,22 @@
+// Text rules shared by the window and the engine. Pure functions.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace corvanite {
+
+// UTF-16 to UTF-8. A lone surrogate cannot be encoded and becomes U+FFFD, as the
+// Windows converter does; valid text converts byte for byte.
+std::string WideToUtf8(std::u16string_view text);
+
+// True when the text starts with "scheme://" (RFC 3986 scheme: a letter, then
+// letters, digits, '+', '-' or '.'). Such text is an address for libvlc, not a
+// file path; "C:\x" and "./a:b" are paths.
+bool HasUrlScheme(std::u16string_view text);
+
+// The group box title for a path or address: unchanged up to 80 UTF-16 code
+// units, else "..." and the last 80 code units (a cut may split a surrogate pair).
+std::u16string MediaTitle(std::u16string_view text);
+
+} // namespace corvanite

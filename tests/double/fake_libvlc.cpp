@@ -1,0 +1,218 @@
+#include "fake_libvlc.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vlc/vlc.h>
+
+struct libvlc_instance_t
+{
+    int unused;
+};
+struct libvlc_media_player_t
+{
+    int unused;
+};
+struct libvlc_media_t
+{
+    int unused;
+};
+struct libvlc_event_manager_t
+{
+    int unused;
+};
+
+namespace fakevlc {
+
+namespace {
+struct Listener
+{
+    libvlc_event_type_t type;
+    libvlc_callback_t callback;
+    void* data;
+};
+std::recursive_mutex g_lock; // held while listeners run, as libvlc does
+std::vector<Listener> g_listeners;
+State g_state;
+libvlc_instance_t g_instance;
+libvlc_media_player_t g_player;
+libvlc_event_manager_t g_manager;
+
+void Log(const char* name)
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    g_state.calls.emplace_back(name);
+}
+} // namespace
+
+State& state() { return g_state; }
+
+void reset()
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    g_state = State{};
+    g_listeners.clear();
+}
+
+void fireTimeChanged(std::int64_t newTime)
+{
+    libvlc_event_t event{};
+    event.type = libvlc_MediaPlayerTimeChanged;
+    event.p_obj = &g_player;
+    event.u.media_player_time_changed.new_time = newTime;
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    for (const Listener& l : g_listeners)
+        if (l.type == libvlc_MediaPlayerTimeChanged)
+            l.callback(&event, l.data);
+}
+
+std::size_t listenerCount()
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    return g_listeners.size();
+}
+
+} // namespace fakevlc
+
+using fakevlc::g_state;
+using fakevlc::Log;
+
+extern "C" {
+
+libvlc_instance_t* libvlc_new(int argc, const char* const* argv)
+{
+    Log("libvlc_new");
+    std::vector<std::string> args(argv, argv + argc);
+    g_state.newArgs.push_back(args);
+    if (g_state.refuseArgs && g_state.refuseArgs(args))
+        return nullptr;
+    return &fakevlc::g_instance;
+}
+void libvlc_release(libvlc_instance_t*) { Log("libvlc_release"); }
+libvlc_media_player_t* libvlc_media_player_new(libvlc_instance_t*)
+{
+    Log("libvlc_media_player_new");
+    return g_state.refusePlayer ? nullptr : &fakevlc::g_player;
+}
+void libvlc_media_player_release(libvlc_media_player_t*) { Log("libvlc_media_player_release"); }
+libvlc_event_manager_t* libvlc_media_player_event_manager(libvlc_media_player_t*)
+{
+    Log("libvlc_media_player_event_manager");
+    return &fakevlc::g_manager;
+}
+int libvlc_event_attach(libvlc_event_manager_t*, libvlc_event_type_t type, libvlc_callback_t cb,
+                        void* data)
+{
+    Log("libvlc_event_attach");
+    std::lock_guard<std::recursive_mutex> guard(fakevlc::g_lock);
+    fakevlc::g_listeners.push_back({type, cb, data});
+    return 0;
+}
+void libvlc_event_detach(libvlc_event_manager_t*, libvlc_event_type_t type, libvlc_callback_t cb,
+                         void* data)
+{
+    Log("libvlc_event_detach");
+    std::lock_guard<std::recursive_mutex> guard(fakevlc::g_lock);
+    auto& ls = fakevlc::g_listeners;
+    ls.erase(std::remove_if(ls.begin(), ls.end(),
+                            [&](const fakevlc::Listener& l) {
+                                return l.type == type && l.callback == cb && l.data == data;
+                            }),
+             ls.end());
+}
+void libvlc_media_player_set_xwindow(libvlc_media_player_t*, uint32_t drawable)
+{
+    Log("libvlc_media_player_set_xwindow");
+    g_state.xwindow = drawable;
+}
+void libvlc_video_set_mouse_input(libvlc_media_player_t*, unsigned on)
+{
+    Log("libvlc_video_set_mouse_input");
+    g_state.mouseInput = static_cast<int>(on);
+}
+void libvlc_video_set_key_input(libvlc_media_player_t*, unsigned on)
+{
+    Log("libvlc_video_set_key_input");
+    g_state.keyInput = static_cast<int>(on);
+}
+libvlc_state_t libvlc_media_player_get_state(libvlc_media_player_t*)
+{
+    Log("libvlc_media_player_get_state");
+    return static_cast<libvlc_state_t>(g_state.playerState);
+}
+int libvlc_media_player_play(libvlc_media_player_t*)
+{
+    Log("libvlc_media_player_play");
+    return 0;
+}
+void libvlc_media_player_pause(libvlc_media_player_t*) { Log("libvlc_media_player_pause"); }
+void libvlc_media_player_stop(libvlc_media_player_t*) { Log("libvlc_media_player_stop"); }
+libvlc_time_t libvlc_media_player_get_length(libvlc_media_player_t*)
+{
+    Log("libvlc_media_player_get_length");
+    return g_state.length;
+}
+libvlc_time_t libvlc_media_player_get_time(libvlc_media_player_t*)
+{
+    Log("libvlc_media_player_get_time");
+    return g_state.time;
+}
+void libvlc_media_player_set_time(libvlc_media_player_t*, libvlc_time_t time)
+{
+    Log("libvlc_media_player_set_time");
+    g_state.setTime.push_back(time);
+}
+int libvlc_audio_get_mute(libvlc_media_player_t*)
+{
+    Log("libvlc_audio_get_mute");
+    return g_state.mute;
+}
+void libvlc_audio_set_mute(libvlc_media_player_t*, int status)
+{
+    Log("libvlc_audio_set_mute");
+    g_state.setMute.push_back(status);
+}
+int libvlc_audio_get_volume(libvlc_media_player_t*)
+{
+    Log("libvlc_audio_get_volume");
+    return g_state.volume;
+}
+int libvlc_audio_set_volume(libvlc_media_player_t*, int volume)
+{
+    Log("libvlc_audio_set_volume");
+    g_state.setVolume.push_back(volume);
+    return 0;
+}
+libvlc_media_t* libvlc_media_new_path(libvlc_instance_t*, const char* path)
+{
+    Log("libvlc_media_new_path");
+    g_state.mediaPaths.emplace_back(path);
+    ++g_state.liveMedia;
+    return new libvlc_media_t{};
+}
+libvlc_media_t* libvlc_media_new_location(libvlc_instance_t*, const char* mrl)
+{
+    Log("libvlc_media_new_location");
+    g_state.mediaLocations.emplace_back(mrl);
+    ++g_state.liveMedia;
+    return new libvlc_media_t{};
+}
+void libvlc_media_release(libvlc_media_t* media)
+{
+    Log("libvlc_media_release");
+    --g_state.liveMedia;
+    delete media;
+}
+void libvlc_media_player_set_media(libvlc_media_player_t*, libvlc_media_t* media)
+{
+    Log("libvlc_media_player_set_media");
+    g_state.playerMedia = media;
+}
+int libvlc_video_take_snapshot(libvlc_media_player_t*, unsigned num, const char* path,
+                               unsigned width, unsigned height)
+{
+    Log("libvlc_video_take_snapshot");
+    g_state.snapshots.push_back({num, path, width, height});
+    return 0;
+}
+
+} // extern "C"

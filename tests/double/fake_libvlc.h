@@ -1,0 +1,53 @@
+// A test double of libvlc: records exactly what the engine hands to libvlc.
+// Link it instead of libvlc; it implements the calls the engine makes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fakevlc {
+
+struct State
+{
+    std::vector<std::string> calls;                 // function names, in call order
+    std::vector<std::vector<std::string>> newArgs;  // arguments of each libvlc_new
+    std::function<bool(const std::vector<std::string>&)> refuseArgs; // true: libvlc_new fails
+    bool refusePlayer = false;
+
+    int mute = 0;   // what libvlc_audio_get_mute answers
+    int volume = 0; // what libvlc_audio_get_volume answers
+    std::vector<int> setMute;
+    std::vector<int> setVolume;
+    std::vector<std::int64_t> setTime;
+    std::int64_t length = -1;
+    std::int64_t time = -1;
+    int playerState = 0; // libvlc_state_t
+
+    std::vector<std::string> mediaPaths;     // bytes given to libvlc_media_new_path
+    std::vector<std::string> mediaLocations; // bytes given to libvlc_media_new_location
+    int liveMedia = 0;                       // created minus released
+    const void* playerMedia = nullptr;       // what set_media gave the player last
+
+    struct Snapshot
+    {
+        unsigned output;
+        std::string path;
+        unsigned width;
+        unsigned height;
+    };
+    std::vector<Snapshot> snapshots;
+    std::uint32_t xwindow = 0;
+    int mouseInput = -1;
+    int keyInput = -1;
+};
+
+State& state();
+void reset();
+// Calls the attached time-changed listeners, as libvlc's event thread would,
+// holding the listener lock while they run. Safe from any thread.
+void fireTimeChanged(std::int64_t newTime);
+std::size_t listenerCount();
+
+} // namespace fakevlc

@@ -1,0 +1,306 @@
+// What the engine hands to libvlc, checked against the libvlc test double.
+#include "CMediaEngine.h"
+#include "fake_libvlc.h"
+
+#include <QtTest>
+#include <atomic>
+#include <thread>
+#include <vlc/vlc.h>
+
+namespace {
+
+int CountCalls(const char* name)
+{
+    const auto& calls = fakevlc::state().calls;
+    return static_cast<int>(std::count(calls.begin(), calls.end(), std::string(name)));
+}
+
+int IndexOf(const char* name)
+{
+    const auto& calls = fakevlc::state().calls;
+    const auto it = std::find(calls.begin(), calls.end(), std::string(name));
+    return it == calls.end() ? -1 : static_cast<int>(it - calls.begin());
+}
+
+struct Received
+{
+    std::vector<EngineEvent> events;
+    std::vector<void*> userData;
+};
+
+void Record(const EngineEvent* event, void* userData)
+{
+    auto* r = static_cast<Received*>(userData);
+    r->events.push_back(*event);
+    r->userData.push_back(userData);
+}
+
+} // namespace
+
+class TstEngineDouble : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { fakevlc::reset(); }
+
+    void startArguments()
+    {
+        { CMediaEngine engine; }
+        const auto& args = fakevlc::state().newArgs;
+        QCOMPARE(args.size(), std::size_t(1));
+        const std::vector<std::string> expected{"-I", "dumy", "--ignore-config",
+                                                "--plugin-path=./plugins"};
+        QCOMPARE(args[0], expected);
+        QCOMPARE(fakevlc::state().mouseInput, 0);
+        QCOMPARE(fakevlc::state().keyInput, 0);
+    }
+
+    void refusedArgumentsRetried()
+    {
+        fakevlc::state().refuseArgs = [](const std::vector<std::string>& a) {
+            return std::find(a.begin(), a.end(), "--plugin-path=./plugins") != a.end();
+        };
+        CMediaEngine engine;
+        const auto& args = fakevlc::state().newArgs;
+        QCOMPARE(args.size(), std::size_t(2));
+        const std::vector<std::string> expected{"-I", "dumy", "--ignore-config"};
+        QCOMPARE(args[1], expected);
+        engine.Play();
+        QCOMPARE(CountCalls("libvlc_media_player_play"), 1);
+    }
+
+    void noInstanceIsSafe()
+    {
+        fakevlc::state().refuseArgs = [](const std::vector<std::string>&) { return true; };
+        {
+            CMediaEngine engine;
+            engine.SetHwnd(42);
+            engine.AttachEvent(&Record, nullptr);
+            engine.OpenMedia(u"/tmp/a.mp4");
+            engine.Play();
+            engine.Pause();
+            engine.Stop();
+            engine.SetTime(10);
+            engine.SetMute(true);
+            engine.SetVolume(50);
+            engine.TakeSnapshot(u"/tmp/s.png");
+            QCOMPARE(engine.GetTime(), MediaTime(-1));
+            QCOMPARE(engine.GetLength(), MediaTime(-1));
+            QCOMPARE(engine.GetVolume(), -1);
+            QCOMPARE(engine.GetMute(), true);
+        }
+        QCOMPARE(fakevlc::state().newArgs.size(), std::size_t(4));
+        QVERIFY(fakevlc::state().newArgs.back().empty());
+        // Only the four libvlc_new attempts reached libvlc.
+        QCOMPARE(fakevlc::state().calls.size(), std::size_t(4));
+    }
+
+    void noPlayerIsSafe()
+    {
+        fakevlc::state().refusePlayer = true;
+        {
+            CMediaEngine engine;
+            engine.OpenMedia(u"/tmp/a.mp4");
+            engine.Play();
+            QCOMPARE(engine.GetTime(), MediaTime(-1));
+        }
+        QCOMPARE(CountCalls("libvlc_media_new_path"), 0);
+        QCOMPARE(CountCalls("libvlc_media_player_play"), 0);
+        QCOMPARE(CountCalls("libvlc_release"), 1);
+    }
+
+    void mute_data()
+    {
+        QTest::addColumn<int>("libvlcState");
+        QTest::addColumn<bool>("muted");
+        QTest::newRow("0") << 0 << false;
+        QTest::newRow("1") << 1 << true;
+        QTest::newRow("-1 undefined") << -1 << true;
+        QTest::newRow("2") << 2 << true;
+    }
+    void mute()
+    {
+        QFETCH(int, libvlcState);
+        QFETCH(bool, muted);
+        CMediaEngine engine;
+        fakevlc::state().mute = libvlcState;
+        QCOMPARE(engine.GetMute(), muted);
+        engine.SetMute(true);
+        engine.SetMute(false);
+        QCOMPARE(fakevlc::state().setMute, (std::vector<int>{1, 0}));
+    }
+
+    void passThrough()
+    {
+        CMediaEngine engine;
+        fakevlc::state().volume = 87;
+        fakevlc::state().length = 5400000;
+        fakevlc::state().time = 3723999;
+        QCOMPARE(engine.GetVolume(), 87);
+        QCOMPARE(engine.GetLength(), MediaTime(5400000));
+        QCOMPARE(engine.GetTime(), MediaTime(3723999));
+        engine.SetVolume(0);
+        engine.SetVolume(130);
+        engine.SetTime(1800000);
+        engine.SetHwnd(0x2a00007);
+        QCOMPARE(fakevlc::state().setVolume, (std::vector<int>{0, 130}));
+        QCOMPARE(fakevlc::state().setTime, (std::vector<std::int64_t>{1800000}));
+        QCOMPARE(fakevlc::state().xwindow, std::uint32_t(0x2a00007));
+        engine.Pause();
+        engine.Stop();
+        QCOMPARE(CountCalls("libvlc_media_player_pause"), 1);
+        QCOMPARE(CountCalls("libvlc_media_player_stop"), 1);
+    }
+
+    void snapshot()
+    {
+        CMediaEngine engine;
+        engine.TakeSnapshot(u"/tmp/caf\u00e9.png");
+        QCOMPARE(fakevlc::state().snapshots.size(), std::size_t(1));
+        const auto& s = fakevlc::state().snapshots[0];
+        QCOMPARE(s.output, 0u);
+        QCOMPARE(s.width, 640u);
+        QCOMPARE(s.height, 480u);
+        QCOMPARE(s.path, std::string("/tmp/caf\xC3\xA9.png"));
+    }
+
+    void pathBytes_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("location");
+        QTest::newRow("e acute") << QString(QChar(0xE9)) << QByteArray("\xC3\xA9") << false;
+        QTest::newRow("surrogate pair") << QString::fromUcs4(U"/m/\U0001F3AC")
+                                        << QByteArray("/m/\xF0\x9F\x8E\xAC") << false;
+        QTest::newRow("empty") << QString() << QByteArray() << false;
+        QTest::newRow("blanks kept") << " /a b " << QByteArray(" /a b ") << false;
+        QTest::newRow("http") << "http://127.0.0.1:81/x.ts" << QByteArray("http://127.0.0.1:81/x.ts")
+                              << true;
+        QTest::newRow("rtsp") << "rtsp://cam/s" << QByteArray("rtsp://cam/s") << true;
+        QTest::newRow("mms") << "mms://h/p" << QByteArray("mms://h/p") << true;
+        QTest::newRow("file url") << "file:///tmp/a.mp4" << QByteArray("file:///tmp/a.mp4") << true;
+        QTest::newRow("path with colon") << "/tmp/a:b" << QByteArray("/tmp/a:b") << false;
+    }
+    void pathBytes()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, location);
+        CMediaEngine engine;
+        const std::u16string wide = path.toStdU16String();
+        engine.OpenMedia(wide.c_str());
+        const auto& s = fakevlc::state();
+        QCOMPARE(s.mediaLocations.size(), std::size_t(location ? 1 : 0));
+        QCOMPARE(s.mediaPaths.size(), std::size_t(location ? 0 : 1));
+        const std::string& got = location ? s.mediaLocations[0] : s.mediaPaths[0];
+        QCOMPARE(QByteArray::fromStdString(got), bytes);
+    }
+
+    void openDoesNotPlayAndReplaces()
+    {
+        {
+            CMediaEngine engine;
+            engine.OpenMedia(u"/a.mp4");
+            QCOMPARE(CountCalls("libvlc_media_player_play"), 0);
+            const void* first = fakevlc::state().playerMedia;
+            engine.OpenMedia(u"/b.mp4");
+            QVERIFY(fakevlc::state().playerMedia != first);
+            QCOMPARE(fakevlc::state().liveMedia, 1);
+            // The new item is handed over before the old one is let go.
+            QVERIFY(IndexOf("libvlc_media_release") > 0);
+        }
+        QCOMPARE(fakevlc::state().liveMedia, 0);
+    }
+
+    void play_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<int>("stops");
+        QTest::newRow("stopped") << int(libvlc_Stopped) << 0;
+        QTest::newRow("paused") << int(libvlc_Paused) << 0;
+        QTest::newRow("playing") << int(libvlc_Playing) << 0;
+        QTest::newRow("ended restarts") << int(libvlc_Ended) << 1;
+        QTest::newRow("error restarts") << int(libvlc_Error) << 1;
+    }
+    void play()
+    {
+        QFETCH(int, state);
+        QFETCH(int, stops);
+        CMediaEngine engine;
+        fakevlc::state().playerState = state;
+        engine.Play();
+        QCOMPARE(CountCalls("libvlc_media_player_stop"), stops);
+        QCOMPARE(CountCalls("libvlc_media_player_play"), 1);
+        if (stops)
+            QVERIFY(IndexOf("libvlc_media_player_stop") < IndexOf("libvlc_media_player_play"));
+    }
+
+    void releaseOrder()
+    {
+        { CMediaEngine engine; }
+        const int player = IndexOf("libvlc_media_player_release");
+        const int instance = IndexOf("libvlc_release");
+        QVERIFY(player >= 0);
+        QVERIFY(instance > player);
+        QVERIFY(IndexOf("libvlc_new") < IndexOf("libvlc_media_player_new"));
+        QVERIFY(IndexOf("libvlc_media_player_new") < IndexOf("libvlc_media_player_event_manager"));
+    }
+
+    void events()
+    {
+        Received received;
+        CMediaEngine engine;
+        engine.AttachEvent(&Record, &received);
+        fakevlc::fireTimeChanged(1234);
+        QCOMPARE(received.events.size(), std::size_t(1));
+        QCOMPARE(received.events[0].type, kEngineTimeChanged);
+        QCOMPARE(received.events[0].newTime, MediaTime(1234));
+        QCOMPARE(received.userData[0], static_cast<void*>(&received));
+        // Attaching again replaces the listener rather than doubling it.
+        engine.AttachEvent(&Record, &received);
+        QCOMPARE(fakevlc::listenerCount(), std::size_t(1));
+        engine.DetachEvent();
+        engine.DetachEvent();
+        fakevlc::fireTimeChanged(2000);
+        QCOMPARE(received.events.size(), std::size_t(1));
+    }
+
+    void destructionDetaches()
+    {
+        Received received;
+        {
+            CMediaEngine engine;
+            engine.AttachEvent(&Record, &received);
+        }
+        QCOMPARE(fakevlc::listenerCount(), std::size_t(0));
+        QVERIFY(IndexOf("libvlc_event_detach") < IndexOf("libvlc_media_player_release"));
+    }
+
+    void detachWaitsForRunningCallback()
+    {
+        struct Slow
+        {
+            std::atomic<bool> entered{false};
+            std::atomic<bool> finished{false};
+        } slow;
+        CMediaEngine engine;
+        engine.AttachEvent(
+            [](const EngineEvent*, void* data) {
+                auto* s = static_cast<Slow*>(data);
+                s->entered = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                s->finished = true;
+            },
+            &slow);
+        std::thread libvlcThread([] { fakevlc::fireTimeChanged(1); });
+        while (!slow.entered)
+            std::this_thread::yield();
+        engine.DetachEvent();
+        const bool finishedWhenDetached = slow.finished;
+        libvlcThread.join();
+        QVERIFY(finishedWhenDetached);
+    }
+};
+
+QTEST_APPLESS_MAIN(TstEngineDouble)
+#include "tst_engine_double.moc"

@@ -1,0 +1,55 @@
+// Start-up decisions: the Qt platform under Wayland, the page address.
+#include "platform.h"
+
+#include <QtTest>
+
+using namespace corvanite;
+
+class TstPlatform : public QObject
+{
+    Q_OBJECT
+private slots:
+    void qpa_data()
+    {
+        QTest::addColumn<QString>("qpa");
+        QTest::addColumn<QString>("wayland");
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("forced");
+        QTest::newRow("plain X11") << "" << "" << "x11" << ":0" << "";
+        QTest::newRow("wayland with XWayland") << "" << "wayland-0" << "wayland" << ":0" << "xcb";
+        QTest::newRow("session type only") << "" << "" << "wayland" << ":1" << "xcb";
+        QTest::newRow("wayland display only") << "" << "wayland-0" << "" << ":0" << "xcb";
+        QTest::newRow("user's choice kept") << "wayland" << "wayland-0" << "wayland" << ":0" << "";
+        QTest::newRow("no XWayland") << "" << "wayland-0" << "wayland" << "" << "";
+    }
+    void qpa()
+    {
+        QFETCH(QString, qpa);
+        QFETCH(QString, wayland);
+        QFETCH(QString, session);
+        QFETCH(QString, display);
+        QFETCH(QString, forced);
+        const std::string got = ForcedQpaPlatform(qpa.toStdString(), wayland.toStdString(),
+                                                  session.toStdString(), display.toStdString());
+        QCOMPARE(QString::fromStdString(got), forced);
+    }
+
+    void adUrl_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("url");
+        QTest::newRow("default") << "" << "http://ads.example/sociality/ad_corvanite.htm";
+        QTest::newRow("override")
+            << "127.0.0.1:8123" << "http://127.0.0.1:8123/sociality/ad_corvanite.htm";
+    }
+    void adUrl()
+    {
+        QFETCH(QString, setting);
+        QFETCH(QString, url);
+        QCOMPARE(QString::fromStdString(AdPageUrl(setting.toStdString(), "ads.example")), url);
+    }
+};
+
+QTEST_APPLESS_MAIN(TstPlatform)
+#include "tst_platform.moc"

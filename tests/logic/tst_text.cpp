@@ -1,0 +1,95 @@
+// UTF-8 conversion, address detection and the media title rule.
+#include "text.h"
+
+#include <QtTest>
+
+using namespace corvanite;
+
+class TstText : public QObject
+{
+    Q_OBJECT
+private slots:
+    void utf8_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty") << QString() << QByteArray();
+        QTest::newRow("ascii") << "/tmp/a b.mp4" << QByteArray("/tmp/a b.mp4");
+        QTest::newRow("e acute") << QString(QChar(0x00E9)) << QByteArray("\xC3\xA9");
+        QTest::newRow("CJK") << QString(QChar(0x786E)) << QByteArray("\xE7\xA1\xAE");
+        QTest::newRow("surrogate pair") << QString::fromUcs4(U"\U0001F3AC")
+                                        << QByteArray("\xF0\x9F\x8E\xAC");
+        QTest::newRow("lone high") << QString(QChar(0xD83C)) << QByteArray("\xEF\xBF\xBD");
+        QTest::newRow("lone low then a")
+            << (QString(QChar(0xDF00)) + "a") << QByteArray("\xEF\xBF\xBD" "a");
+    }
+    void utf8()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        const std::string out = WideToUtf8(text.toStdU16String());
+        QCOMPARE(QByteArray::fromStdString(out), bytes);
+    }
+
+    void scheme_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isUrl");
+        QTest::newRow("http") << "http://127.0.0.1:8080/a.ts" << true;
+        QTest::newRow("https") << "https://host/x" << true;
+        QTest::newRow("mms") << "mms://media.example.org/live" << true;
+        QTest::newRow("rtsp") << "rtsp://cam/stream" << true;
+        QTest::newRow("rtmp") << "rtmp://host/app" << true;
+        QTest::newRow("udp") << "udp://@239.0.0.1:1234" << true;
+        QTest::newRow("dvd") << "dvd:///dev/sr0" << true;
+        QTest::newRow("file") << "file:///tmp/x.mp4" << true;
+        QTest::newRow("plus dot minus") << "a+b.c-d://x" << true;
+        QTest::newRow("absolute path") << "/home/u/video.mp4" << false;
+        QTest::newRow("colon in path") << "/tmp/a://b" << false;
+        QTest::newRow("relative with colon") << "clip:1.mp4" << false;
+        QTest::newRow("windows drive") << "C:\\video.mp4" << false;
+        QTest::newRow("digit first") << "1http://x" << false;
+        QTest::newRow("no slashes") << "http:x" << false;
+        QTest::newRow("leading blank") << " http://x" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void scheme()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, isUrl);
+        QCOMPARE(HasUrlScheme(text.toStdU16String()), isUrl);
+    }
+
+    void title_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("title");
+        const QString p80 = QString(80, 'a');
+        const QString p81 = "b" + QString(80, 'a');
+        QString p200;
+        for (int i = 1; i <= 200; ++i)
+            p200 += QChar('A' + i % 26);
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("80 unchanged") << p80 << p80;
+        QTest::newRow("81 cut") << p81 << "..." + QString(80, 'a');
+        QTest::newRow("200 keeps 121..200") << p200 << "..." + p200.mid(120);
+        // 79 'x', one pair, 'y': 82 code units; the cut falls before the pair.
+        const QString pair = QString::fromUcs4(U"\U0001F3AC");
+        const QString astral = QString(79, 'x') + pair + "y";
+        QTest::newRow("pair kept whole") << astral << "..." + QString(77, 'x') + pair + "y";
+        const QString splitting = "x" + pair + QString(79, 'y');
+        // 'x', one pair, 79 'y': the last 80 code units start at the low half.
+        QTest::newRow("cut splits pair") << splitting << "..." + QString(pair[1]) + QString(79, 'y');
+    }
+    void title()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, title);
+        const std::u16string out = MediaTitle(text.toStdU16String());
+        QCOMPARE(QString::fromStdU16String(out), title);
+        QVERIFY(out.size() <= 83);
+    }
+};
+
+QTEST_APPLESS_MAIN(TstText)
+#include "tst_text.moc"

@@ -1,0 +1,129 @@
+#include "loopback_http_server.h"
+
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <memory>
+
+LoopbackHttpServer::LoopbackHttpServer()
+{
+    m_thread.start();
+    QObject* context = new QObject;
+    context->moveToThread(&m_thread);
+    QMetaObject::invokeMethod(
+        context,
+        [this, context] {
+            m_server = new QTcpServer(context);
+            m_server->listen(QHostAddress::LocalHost, 0);
+            m_port = m_server->serverPort();
+            QObject::connect(m_server, &QTcpServer::newConnection, m_server,
+                             [this] { onNewConnection(); });
+        },
+        Qt::BlockingQueuedConnection);
+    QObject::connect(&m_thread, &QThread::finished, context, &QObject::deleteLater);
+}
+
+LoopbackHttpServer::~LoopbackHttpServer()
+{
+    m_thread.quit();
+    m_thread.wait();
+}
+
+void LoopbackHttpServer::addFile(const QString& path, const QByteArray& body,
+                                 const QByteArray& contentType)
+{
+    QMutexLocker guard(&m_lock);
+    m_files.insert(path, File{body, contentType});
+}
+
+void LoopbackHttpServer::setNeverAnswer(bool never)
+{
+    QMutexLocker guard(&m_lock);
+    m_neverAnswer = never;
+}
+
+QString LoopbackHttpServer::url(const QString& path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
+}
+
+int LoopbackHttpServer::requestCount(const QString& path) const
+{
+    QMutexLocker guard(&m_lock);
+    return m_requests.value(path);
+}
+
+int LoopbackHttpServer::totalRequests() const
+{
+    QMutexLocker guard(&m_lock);
+    return m_total;
+}
+
+void LoopbackHttpServer::onNewConnection()
+{
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
+            buffer->append(socket->readAll());
+            // One request at a time on a connection (no pipelining from our clients).
+            while (true) {
+                const int end = buffer->indexOf("\r\n\r\n");
+                if (end < 0)
+                    return;
+                const QByteArray request = buffer->left(end + 4);
+                buffer->remove(0, end + 4);
+                const QByteArray reply = respond(request);
+                if (!reply.isEmpty())
+                    socket->write(reply);
+            }
+        });
+    }
+}
+
+QByteArray LoopbackHttpServer::respond(const QByteArray& request)
+{
+    const QList<QByteArray> lines = request.split('\n');
+    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+    const QString path = QString::fromLatin1(first.value(1));
+    QMutexLocker guard(&m_lock);
+    ++m_total;
+    ++m_requests[path];
+    if (m_neverAnswer)
+        return {};
+    const auto it = m_files.constFind(path);
+    if (first.value(0) != "GET" && first.value(0) != "HEAD")
+        return "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n";
+    if (it == m_files.constEnd())
+        return "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+    const QByteArray& body = it->body;
+    qsizetype from = 0;
+    qsizetype to = body.size() - 1;
+    bool partial = false;
+    static const QRegularExpression range(QStringLiteral("^range:\\s*bytes=(\\d+)-(\\d*)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (const QByteArray& line : lines) {
+        const auto m = range.match(QString::fromLatin1(line.trimmed()));
+        if (m.hasMatch()) {
+            from = m.captured(1).toLongLong();
+            if (!m.captured(2).isEmpty())
+                to = qMin<qsizetype>(to, m.captured(2).toLongLong());
+            partial = true;
+        }
+    }
+    if (from > to && !body.isEmpty())
+        return "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Length: 0\r\n\r\n";
+    const QByteArray slice = body.isEmpty() ? QByteArray() : body.mid(from, to - from + 1);
+    QByteArray head = partial ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
+    head += "Content-Type: " + it->contentType + "\r\n";
+    head += "Accept-Ranges: bytes\r\n";
+    head += "Content-Length: " + QByteArray::number(slice.size()) + "\r\n";
+    if (partial)
+        head += "Content-Range: bytes " + QByteArray::number(from) + "-" +
+                QByteArray::number(from + slice.size() - 1) + "/" +
+                QByteArray::number(body.size()) + "\r\n";
+    head += "\r\n";
+    return first.value(0) == "HEAD" ? head : head + slice;
+}

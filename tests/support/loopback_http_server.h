@@ -1,0 +1,47 @@
+// A small HTTP/1.1 server on 127.0.0.1 for tests, on a thread of its own so
+// that a test blocked in a libvlc call cannot starve it. Serves fixed bodies
+// (with byte ranges, which libvlc uses to seek), or accepts and never answers.
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+class QTcpServer;
+
+class LoopbackHttpServer
+{
+public:
+    LoopbackHttpServer();
+    ~LoopbackHttpServer();
+    LoopbackHttpServer(const LoopbackHttpServer&) = delete;
+    LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
+
+    void addFile(const QString& path, const QByteArray& body, const QByteArray& contentType);
+    // Accept connections and read requests, but never send a byte back.
+    void setNeverAnswer(bool never);
+    quint16 port() const { return m_port; }
+    QString url(const QString& path) const;
+    int requestCount(const QString& path) const;
+    int totalRequests() const;
+
+private:
+    struct File
+    {
+        QByteArray body;
+        QByteArray contentType;
+    };
+    void onNewConnection();
+    QByteArray respond(const QByteArray& request);
+
+    QThread m_thread;
+    QTcpServer* m_server = nullptr; // lives on m_thread
+    quint16 m_port = 0;
+    mutable QMutex m_lock;
+    QHash<QString, File> m_files;
+    QHash<QString, int> m_requests;
+    int m_total = 0;
+    bool m_neverAnswer = false;
+};

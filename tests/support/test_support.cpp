@@ -1,0 +1,29 @@
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+
+#if defined(CORVANITE_HAVE_X11)
+#include <X11/Xlib.h>
+#endif
+
+namespace testsupport {
+
+QString MediaDir() { return QStringLiteral(CORVANITE_TEST_MEDIA_DIR); }
+
+QString MediaPath(const QString& name) { return QDir(MediaDir()).filePath(name); }
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void InitNativeThreads()
+{
+#if defined(CORVANITE_HAVE_X11)
+    XInitThreads();
+#endif
+}
+
+} // namespace testsupport
