@@ -1,0 +1,19 @@
+#!/bin/sh
+# Installs what building, running and testing Corvanite needs on Debian 12,
+# skipping apt altogether when everything is already there.
+set -eu
+packages="cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-webengine-dev libx11-dev
+  libvlc-dev vlc-plugin-base vlc-plugin-video-output
+  fonts-dejavu-core ffmpeg xvfb xauth xdotool x11-utils imagemagick"
+missing=""
+for p in $packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+        missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing:$missing"
+$sudo apt-get update -q
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends $missing

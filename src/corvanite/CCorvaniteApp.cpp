@@ -1,0 +1,44 @@
+#include "CCorvaniteApp.h"
+
+#include "CCorvaniteDlg.h"
+#include "platform.h"
+#include "version.h"
+
+#include <QIcon>
+
+#if defined(CORVANITE_HAVE_X11)
+#include <X11/Xlib.h>
+#endif
+
+void CCorvaniteApp::PrepareProcess()
+{
+    // libvlc's video outputs may talk to the X server from their own threads
+    // through Xlib, which must know that before anyone opens a display.
+#if defined(CORVANITE_HAVE_X11)
+    XInitThreads();
+#endif
+    const std::string forced = corvanite::ForcedQpaPlatform(
+        qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(),
+        qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(),
+        qEnvironmentVariable("XDG_SESSION_TYPE").toStdString(),
+        qEnvironmentVariable("DISPLAY").toStdString());
+    if (!forced.empty())
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(forced));
+    // Qt WebEngine shares OpenGL contexts with the widgets it lives in.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+CCorvaniteApp::CCorvaniteApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Corvanite"));
+    setApplicationVersion(QStringLiteral(CORVANITE_VERSION));
+    setDesktopFileName(QStringLiteral("corvanite"));
+}
+
+bool CCorvaniteApp::InitInstance()
+{
+    CCorvaniteDlg dlg;
+    setWindowIcon(dlg.windowIcon());
+    dlg.exec();
+    return false;
+}

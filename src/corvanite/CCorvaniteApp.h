@@ -1,0 +1,17 @@
+// The application object: prepares the process, runs the player window, ends.
+#pragma once
+
+#include <QApplication>
+
+class CCorvaniteApp : public QApplication
+{
+    Q_OBJECT
+public:
+    // Before the application object exists: X threads, the Qt platform, and
+    // what Qt WebEngine needs decided early.
+    static void PrepareProcess();
+
+    CCorvaniteApp(int& argc, char** argv);
+    // Runs the player window until it ends; false: nothing more to run.
+    bool InitInstance();
+};

@@ -1,0 +1,242 @@
+// The player window: construction, initialisation, closing and the About box.
+#include "CCorvaniteDlg.h"
+
+#include "CAboutDlg.h"
+#include "dialogtemplate.h"
+#include "tracing.h"
+
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSlider>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+static void InitResources() { Q_INIT_RESOURCE(corvanite); }
+
+namespace {
+
+template <typename T> T* Bind(const std::vector<QWidget*>& controls, int id, const char* member)
+{
+    auto* widget = static_cast<T*>(ControlById(controls, id));
+    widget->setObjectName(QLatin1String(member));
+    return widget;
+}
+
+QIcon LoadIcon(int id) { return QIcon(QString::fromLatin1(res::IconPath(id))); }
+
+} // namespace
+
+CCorvaniteDlg::CCorvaniteDlg(QWidget* parent) : QDialog(parent)
+{
+    InitResources();
+    setObjectName(QStringLiteral("CCorvaniteDlg"));
+    m_hIcon = LoadIcon(res::IDR_MAINFRAME);
+    m_driveLookup = &CCorvaniteDlg::SystemOpticalDrive;
+    setWindowTitle(QString::fromUtf8(res::kMain.caption));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
+
+    m_menuBar = new QMenuBar(this);
+    QMenu* media = m_menuBar->addMenu(QString::fromUtf8(res::kMediaMenuTitle));
+    const std::function<void()> commands[] = {[this] { OnMediaOpenFile(); },
+                                              [this] { OnMediaOpenDvd(); },
+                                              [this] { OnMediaOpenLiveStream(); }};
+    for (std::size_t i = 0; i < std::size(res::kMediaMenu); ++i) {
+        QAction* action = media->addAction(QString::fromUtf8(res::kMediaMenu[i].text));
+        action->setData(res::kMediaMenu[i].command);
+        connect(action, &QAction::triggered, this, commands[i]);
+    }
+
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    m_client->installEventFilter(this);
+    const DialogUnits units(font());
+    const QSize clientSize = units.Size(res::kMain.w, res::kMain.h);
+    resize(clientSize.width(), clientSize.height() + m_menuBar->sizeHint().height());
+    ArrangeClient();
+    m_controls = CreateControls(m_client, units, res::kMainControls);
+    DoDataExchange();
+    OnInitDialog();
+}
+
+CCorvaniteDlg::~CCorvaniteDlg()
+{
+    // Returns once no callback runs: after it no refresh can be queued for a
+    // window that is going away (posted ones die with this QObject).
+    m_engine.DetachEvent();
+}
+
+void CCorvaniteDlg::DoDataExchange()
+{
+    m_groupControls = Bind<QGroupBox>(m_controls, res::IDC_GROUP_CONTROLS, "m_groupControls");
+    m_staticVideo = Bind<QWidget>(m_controls, res::IDC_VIDEO, "m_staticVideo");
+    m_btnPlay = Bind<QPushButton>(m_controls, res::IDC_BUTTON_PLAY, "m_btnPlay");
+    m_btnPause = Bind<QPushButton>(m_controls, res::IDC_BUTTON_PAUSE, "m_btnPause");
+    m_btnStop = Bind<QPushButton>(m_controls, res::IDC_BUTTON_STOP, "m_btnStop");
+    m_btnMute = Bind<QPushButton>(m_controls, res::IDC_BUTTON_MUTE, "m_btnMute");
+    m_btnOpen = Bind<QPushButton>(m_controls, res::IDC_BUTTON_OPEN, "m_btnOpen");
+    m_sliderPosition = Bind<QSlider>(m_controls, res::IDC_SLIDER_POSITION, "m_sliderPosition");
+    m_staticVolume = Bind<QLabel>(m_controls, res::IDC_STATIC_VOLUME, "m_staticVolume");
+    m_sliderVolume = Bind<QSlider>(m_controls, res::IDC_SLIDER_VOLUME, "m_sliderVolume");
+    m_staticTime = Bind<QLabel>(m_controls, res::IDC_STATIC_TIME, "m_staticTime");
+    m_staticVolumePercent =
+        Bind<QLabel>(m_controls, res::IDC_STATIC_VOLUME_PERCENT, "m_staticVolumePercent");
+    m_btnCapture = Bind<QPushButton>(m_controls, res::IDC_BUTTON_CAPTURE, "m_btnCapture");
+
+    // The group box frames the strip from behind; its siblings stay clickable.
+    m_groupControls->lower();
+    m_staticVideo->lower();
+    // libvlc draws into a native child window of its own inside this one.
+    m_staticVideo->setAttribute(Qt::WA_NativeWindow);
+    m_staticVideo->setAttribute(Qt::WA_DontCreateNativeAncestors);
+    m_staticVideo->setAutoFillBackground(true);
+    QPalette black = m_staticVideo->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    m_staticVideo->setPalette(black);
+
+    for (QPushButton* b : {m_btnPlay, m_btnPause, m_btnStop, m_btnMute, m_btnOpen, m_btnCapture}) {
+        // The template's texts (">", "||", ...) name the buttons; the icons show.
+        b->setAccessibleName(b->text());
+        b->setText(QString());
+        b->setIconSize(QSize(16, 16));
+    }
+    // Texts that the program rewrites may grow past their template width.
+    for (QLabel* l : {m_staticTime, m_staticVolumePercent, m_staticVolume})
+        l->resize(qMax(l->width(), l->sizeHint().width()), l->height());
+
+    connect(m_btnPlay, &QPushButton::clicked, this, &CCorvaniteDlg::OnPlay);
+    connect(m_btnPause, &QPushButton::clicked, this, &CCorvaniteDlg::OnPause);
+    connect(m_btnStop, &QPushButton::clicked, this, &CCorvaniteDlg::OnStop);
+    connect(m_btnMute, &QPushButton::clicked, this, &CCorvaniteDlg::OnMute);
+    connect(m_btnOpen, &QPushButton::clicked, this, &CCorvaniteDlg::OnOpen);
+    connect(m_btnCapture, &QPushButton::clicked, this, &CCorvaniteDlg::OnCapture);
+    // A user's move of a trackbar: each step, each drag position, and the
+    // release. A position set by the program emits neither.
+    for (QSlider* s : {m_sliderPosition, m_sliderVolume}) {
+        connect(s, &QAbstractSlider::actionTriggered, this, [this, s] { OnHScroll(s); });
+        connect(s, &QAbstractSlider::sliderReleased, this, [this, s] { OnHScroll(s); });
+    }
+}
+
+void CCorvaniteDlg::OnInitDialog()
+{
+#ifdef Q_OS_WIN
+    if (HMENU sysMenu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE)) {
+        AppendMenuW(sysMenu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(sysMenu, MF_STRING, res::IDM_ABOUTBOX,
+                    reinterpret_cast<LPCWSTR>(QString::fromUtf8(res::kAboutMenuText).utf16()));
+    }
+#else
+    // No program can reach the window manager's menu here: the entry goes to
+    // a Help menu after Media.
+    QMenu* help = m_menuBar->addMenu(QStringLiteral("&Help"));
+    QAction* about = help->addAction(QString::fromUtf8(res::kAboutMenuText));
+    about->setData(res::IDM_ABOUTBOX);
+    connect(about, &QAction::triggered, this, &CCorvaniteDlg::OnAbout);
+#endif
+    setWindowIcon(m_hIcon);
+
+    m_engine.SetHwnd(static_cast<NativeWindowId>(m_staticVideo->winId()));
+    m_engine.AttachEvent(&OnEngineEvent, this);
+
+    m_sliderVolume->setRange(0, 100);
+    m_sliderVolume->setSingleStep(1);
+    m_sliderPosition->setRange(0, 100);
+    m_sliderPosition->setSingleStep(1);
+
+    const int volume = m_engine.GetVolume();
+    m_sliderVolume->setValue(volume);
+    SetVolumeText(volume);
+
+    m_btnPlay->setIcon(LoadIcon(res::IDI_PLAY));
+    m_btnPause->setIcon(LoadIcon(res::IDI_PAUSE));
+    m_btnStop->setIcon(LoadIcon(res::IDI_STOP));
+    m_hIconSoundOn = LoadIcon(res::IDI_SOUND_ON);
+    m_hIconSoundOff = LoadIcon(res::IDI_SOUND_OFF);
+    m_btnMute->setIcon(m_hIconSoundOn);
+    m_btnOpen->setIcon(LoadIcon(res::IDI_OPEN));
+    m_btnCapture->setIcon(LoadIcon(res::IDI_CAPTURE));
+
+    m_controlList = {m_groupControls, m_sliderPosition, m_staticTime,   m_btnPlay,
+                     m_btnPause,      m_btnStop,        m_btnMute,      m_btnOpen,
+                     m_staticVolume,  m_sliderVolume,   m_staticVolumePercent, m_btnCapture};
+    m_bInitialized = true;
+
+    m_lastClientSize = m_client->size();
+    m_minTrackSize = size();
+    OnGetMinMaxInfo();
+
+    const struct
+    {
+        int id;
+        const char* text;
+    } tips[] = {{res::IDC_BUTTON_PLAY, "Play"}, {res::IDC_BUTTON_PAUSE, "Pause"},
+                {res::IDC_BUTTON_STOP, "Stop"}, {res::IDC_BUTTON_MUTE, "Mute"},
+                {res::IDC_BUTTON_OPEN, "Open"}, {res::IDC_BUTTON_CAPTURE, "Capture"}};
+    for (const auto& tip : tips)
+        if (QWidget* control = ControlById(m_controls, tip.id))
+            control->setToolTip(QString::fromLatin1(tip.text));
+
+    ShowAdWindow();
+    m_btnPlay->setFocus();
+}
+
+void CCorvaniteDlg::SetVolumeText(int volume)
+{
+    m_staticVolumePercent->setText(QString::number(volume));
+}
+
+void CCorvaniteDlg::OnAbout()
+{
+    CAboutDlg dlgAbout(this);
+    dlgAbout.exec();
+}
+
+void CCorvaniteDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Enter ends the window when no push button has the focus (a button
+    // takes Enter itself and clicks).
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = event->modifiers() == Qt::NoModifier ||
+                       (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
+    if (enter && plain && !qobject_cast<QPushButton*>(focusWidget())) {
+        OnOkClicked();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CCorvaniteDlg::OnOkClicked()
+{
+    // Playback is not stopped here; the destructor detaches the engine's
+    // event before anything it reaches goes away.
+    QDialog::accept();
+}
+
+// Esc, the close box and Alt+F4 all arrive here.
+void CCorvaniteDlg::reject() { OnCancelClicked(); }
+
+void CCorvaniteDlg::OnCancelClicked()
+{
+    m_engine.Stop();
+    QDialog::reject();
+}
+
+#ifdef Q_OS_WIN
+bool CCorvaniteDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    const MSG* msg = static_cast<const MSG*>(message);
+    if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == res::IDM_ABOUTBOX) {
+        OnAbout();
+        *result = 0;
+        return true;
+    }
+    return QDialog::nativeEvent(eventType, message, result);
+}
+#endif

@@ -1,0 +1,120 @@
+// The player window: a video area over the "Media control" strip, and the
+// Media menu. Controls emit what the user asked for; the handlers here turn
+// it into engine calls and keep the controls up to date.
+//
+// Threads: everything runs on the UI thread except OnEngineEvent, which
+// libvlc calls on its own thread; it only asks for a refresh, which runs here.
+#pragma once
+
+#include "CMediaEngine.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <QList>
+#include <QSize>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <drives.h>
+
+class QAbstractSlider;
+class QGroupBox;
+class QLabel;
+class QMenuBar;
+class QPushButton;
+class QSlider;
+
+// libvlc's time-changed callback, with the window as user data.
+void OnEngineEvent(const EngineEvent* event, void* userData);
+
+class CCorvaniteDlg : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit CCorvaniteDlg(QWidget* parent = nullptr);
+    ~CCorvaniteDlg() override;
+
+    // Thread-safe. Queues one refresh on the UI thread; while one is waiting,
+    // further requests add nothing, since each refresh reads the engine afresh.
+    void RequestUpdatePosition();
+
+    // Where Open DVD looks for a drive; replaceable for tests and platforms.
+    using DriveLookup = std::function<std::optional<corvanite::OpticalDrive>()>;
+    void SetDriveLookup(DriveLookup lookup) { m_driveLookup = std::move(lookup); }
+    static std::optional<corvanite::OpticalDrive> SystemOpticalDrive();
+
+    // State the handlers keep, for inspection.
+    bool IsMuted() const { return m_bMuted; }
+    MediaTime Length() const { return m_length; }
+    QWidget* ClientArea() const { return m_client; }
+    QSize MinTrackSize() const { return m_minTrackSize; }
+
+    // Handlers.
+    void OnPlay();
+    void OnPause();
+    void OnStop();
+    void OnMute();
+    void OnHScroll(QAbstractSlider* control);
+    void OnOpen();
+    void OnMediaOpenFile();
+    void OnMediaOpenDvd();
+    void OnMediaOpenLiveStream();
+    void OnCapture();
+    void OnAbout();
+    void OnOkClicked();
+    void OnCancelClicked();
+    void UpdatePosition();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void reject() override;
+#ifdef Q_OS_WIN
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+#endif
+
+private:
+    void DoDataExchange();
+    void OnInitDialog();
+    void ArrangeClient();
+    void OnSize(int cx, int cy);
+    void LayoutControls(int cx, int cy);
+    void OnGetMinMaxInfo();
+    void ShowAdWindow();
+    bool RunFileDialog(const QString& startDir, QString* file);
+    void OpenAndPlay(const QString& file);
+    void SetVolumeText(int volume);
+
+    // Declared in this order: the engine is built first and released last of
+    // the members, before the base class destroys the native video window.
+    CMediaEngine m_engine;
+    bool m_bMuted = false;
+    MediaTime m_length = 0;
+    QList<QWidget*> m_controlList;
+    QSize m_lastClientSize{0, 0};
+    QSize m_minTrackSize{0, 0};
+    QIcon m_hIconSoundOn;
+    QIcon m_hIconSoundOff;
+    bool m_bInitialized = false;
+    QIcon m_hIcon;
+    QWidget* m_staticVideo = nullptr;
+    QPushButton* m_btnPlay = nullptr;
+    QPushButton* m_btnPause = nullptr;
+    QPushButton* m_btnStop = nullptr;
+    QPushButton* m_btnMute = nullptr;
+    QPushButton* m_btnOpen = nullptr;
+    QSlider* m_sliderPosition = nullptr;
+    QLabel* m_staticVolume = nullptr;
+    QSlider* m_sliderVolume = nullptr;
+    QLabel* m_staticTime = nullptr;
+    QLabel* m_staticVolumePercent = nullptr;
+    QGroupBox* m_groupControls = nullptr;
+    QPushButton* m_btnCapture = nullptr;
+
+    QMenuBar* m_menuBar = nullptr;
+    QWidget* m_client = nullptr; // the client area below the menu bar
+    std::vector<QWidget*> m_controls; // by template order, for lookups by identifier
+    std::atomic<bool> m_refreshPending{false};
+    DriveLookup m_driveLookup;
+};

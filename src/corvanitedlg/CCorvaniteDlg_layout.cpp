@@ -1,0 +1,67 @@
+// Layout on resize: the video area keeps its margins, the control strip keeps
+// its distance from the bottom and stays centred on its group box, and the
+// window cannot shrink below its start-up size.
+#include "CCorvaniteDlg.h"
+
+#include "geometry.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QMenuBar>
+#include <QResizeEvent>
+
+void CCorvaniteDlg::ArrangeClient()
+{
+    const int menuHeight = m_menuBar->sizeHint().height();
+    m_menuBar->setGeometry(0, 0, width(), menuHeight);
+    m_client->setGeometry(0, menuHeight, width(), qMax(0, height() - menuHeight));
+}
+
+void CCorvaniteDlg::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    ArrangeClient();
+}
+
+bool CCorvaniteDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_client && event->type() == QEvent::Resize) {
+        const QSize size = static_cast<QResizeEvent*>(event)->size();
+        OnSize(size.width(), size.height());
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CCorvaniteDlg::OnSize(int cx, int cy)
+{
+    LayoutControls(cx, cy);
+    m_client->update();
+}
+
+void CCorvaniteDlg::LayoutControls(int cx, int cy)
+{
+    if (!m_bInitialized)
+        return;
+    const QRect g = m_groupControls->geometry();
+    const corvanite::LayoutPlan plan = corvanite::PlanLayout(
+        cx, cy, {m_client->width(), m_client->height()},
+        {m_lastClientSize.width(), m_lastClientSize.height()},
+        {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+    const corvanite::Rect& v = plan.video;
+    m_staticVideo->setGeometry(v.left, v.top, v.Width(), v.Height());
+    for (QWidget* control : std::as_const(m_controlList)) {
+        if (!control)
+            continue;
+        control->move(control->pos() + QPoint(plan.dx, plan.dy));
+        control->show();
+    }
+    m_lastClientSize = QSize(plan.cx, plan.cy);
+}
+
+// Qt asks no question before a resize: the start-up size is handed to the
+// window system once, as the minimum it lets the user drag to.
+void CCorvaniteDlg::OnGetMinMaxInfo()
+{
+    if (m_bInitialized)
+        setMinimumSize(m_minTrackSize);
+}

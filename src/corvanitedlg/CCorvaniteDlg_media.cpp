@@ -1,0 +1,109 @@
+// Opening media (file, disc, network stream), snapshots, and the
+// advertisement window.
+#include "CCorvaniteDlg.h"
+
+#include "CDialogAD.h"
+#include "CDialogInput.h"
+#include "geometry.h"
+#include "text.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
+
+std::optional<corvanite::OpticalDrive> CCorvaniteDlg::SystemOpticalDrive()
+{
+    const auto read = [](const char* path) {
+        QFile file(QString::fromLatin1(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+    };
+    return corvanite::FirstOpticalDrive(corvanite::ParseCdromInfo(read("/proc/sys/dev/cdrom/info")),
+                                        read("/proc/self/mounts"));
+}
+
+// The file dialog of every open command and of Capture: any file, an existing
+// one or not, no filter. startDir may be a folder, or a file to preselect.
+bool CCorvaniteDlg::RunFileDialog(const QString& startDir, QString* file)
+{
+    QFileDialog dlgFile(this);
+    dlgFile.setObjectName(QStringLiteral("dlgFile"));
+    dlgFile.setAcceptMode(QFileDialog::AcceptOpen);
+    dlgFile.setFileMode(QFileDialog::AnyFile);
+    if (!startDir.isEmpty()) {
+        if (QFileInfo(startDir).isDir()) {
+            dlgFile.setDirectory(startDir);
+        } else {
+            dlgFile.setDirectory(QFileInfo(startDir).absolutePath());
+            dlgFile.selectFile(startDir);
+        }
+    }
+    if (dlgFile.exec() != QDialog::Accepted || dlgFile.selectedFiles().isEmpty())
+        return false;
+    *file = dlgFile.selectedFiles().constFirst();
+    return true;
+}
+
+void CCorvaniteDlg::OpenAndPlay(const QString& file)
+{
+    const std::u16string path = file.toStdU16String();
+    m_engine.OpenMedia(path.c_str());
+    m_engine.Play();
+    const QString title = QString::fromStdU16String(corvanite::MediaTitle(path));
+    // A group box reads '&' as a mnemonic; the title shows the text as it is.
+    m_groupControls->setTitle(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
+}
+
+void CCorvaniteDlg::OnOpen() { OnMediaOpenFile(); }
+
+void CCorvaniteDlg::OnMediaOpenFile()
+{
+    QString file;
+    if (RunFileDialog(QString(), &file))
+        OpenAndPlay(file);
+}
+
+// The first optical drive only: its mount point, or /dev with the device
+// preselected when no disc is mounted. No other drive is looked at.
+void CCorvaniteDlg::OnMediaOpenDvd()
+{
+    const std::optional<corvanite::OpticalDrive> drive = m_driveLookup();
+    if (!drive)
+        return;
+    QString file;
+    if (RunFileDialog(QString::fromStdString(drive->startDir), &file))
+        OpenAndPlay(file);
+}
+
+void CCorvaniteDlg::OnMediaOpenLiveStream()
+{
+    CDialogInput dlgInput(this);
+    if (dlgInput.exec() != QDialog::Accepted)
+        return;
+    OpenAndPlay(dlgInput.m_strResult);
+}
+
+void CCorvaniteDlg::OnCapture()
+{
+    QString file;
+    if (RunFileDialog(QString(), &file))
+        m_engine.TakeSnapshot(file.toStdU16String());
+}
+
+// Shown first, then moved to the bottom-right corner of the primary screen's
+// work area, its size unchanged. It is owned by this window (and so goes with
+// it) and deletes itself when the user closes it.
+void CCorvaniteDlg::ShowAdWindow()
+{
+    auto* ad = new CDialogAD(this);
+    ad->show();
+    const QRect rcMy = ad->frameGeometry();
+    const QRect rcDesktop = QGuiApplication::primaryScreen()->availableGeometry();
+    const corvanite::Point p = corvanite::BottomRightPlacement(
+        {rcDesktop.left(), rcDesktop.top(), rcDesktop.left() + rcDesktop.width(),
+         rcDesktop.top() + rcDesktop.height()},
+        {rcMy.width(), rcMy.height()});
+    ad->move(p.x, p.y);
+}

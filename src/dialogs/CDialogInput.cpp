@@ -1,0 +1,31 @@
+#include "CDialogInput.h"
+
+#include "dialogtemplate.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+CDialogInput::CDialogInput(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("CDialogInput"));
+    setWindowTitle(QString::fromUtf8(res::kDialogInput.caption));
+    const DialogUnits units(font());
+    setFixedSize(units.Size(res::kDialogInput.w, res::kDialogInput.h));
+    const std::vector<QWidget*> controls = CreateControls(this, units, res::kDialogInputControls);
+    m_edit = static_cast<QLineEdit*>(ControlById(controls, res::IDC_EDIT_URL));
+    m_edit->setObjectName(QStringLiteral("m_edit"));
+    auto* ok = static_cast<QPushButton*>(ControlById(controls, res::IDOK));
+    auto* cancel = static_cast<QPushButton*>(ControlById(controls, res::IDCANCEL));
+    ok->setObjectName(QStringLiteral("IDOK"));
+    cancel->setObjectName(QStringLiteral("IDCANCEL"));
+    connect(ok, &QPushButton::clicked, this, &CDialogInput::OnOkClicked);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // The first tab stop, OK, has the focus when the dialog opens.
+    ok->setFocus();
+}
+
+void CDialogInput::OnOkClicked()
+{
+    m_strResult = m_edit->text();
+    accept();
+}

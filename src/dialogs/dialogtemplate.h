@@ -1,0 +1,47 @@
+// Building a window's controls from its template, and the one place where
+// dialog units become pixels.
+#pragma once
+
+#include "templates.h"
+
+#include <QFont>
+#include <QRect>
+#include <geometry.h>
+#include <vector>
+
+class QWidget;
+
+// Dialog units of a font, as Windows derives them for a dialog's font: the
+// window's proportions follow the font the window really uses, at any DPI.
+class DialogUnits
+{
+public:
+    explicit DialogUnits(const QFont& font);
+    explicit DialogUnits(corvanite::DialogBaseUnits base) : m_base(base) {}
+    QRect Rect(int x, int y, int w, int h) const;
+    QSize Size(int w, int h) const;
+    corvanite::DialogBaseUnits Base() const { return m_base; }
+
+private:
+    corvanite::DialogBaseUnits m_base;
+};
+
+// Creates the template's controls on parent, in template order (which makes
+// it the tab order), placed in pixels. A browser entry yields nullptr: its
+// window builds that control itself. Each control carries its identifier in
+// the property "controlId".
+template <std::size_t N>
+std::vector<QWidget*> CreateControls(QWidget* parent, const DialogUnits& units,
+                                     const res::ControlTemplate (&controls)[N]);
+std::vector<QWidget*> CreateControls(QWidget* parent, const DialogUnits& units,
+                                     const res::ControlTemplate* first, std::size_t count);
+
+template <std::size_t N>
+std::vector<QWidget*> CreateControls(QWidget* parent, const DialogUnits& units,
+                                     const res::ControlTemplate (&controls)[N])
+{
+    return CreateControls(parent, units, controls, N);
+}
+
+// The widget with that identifier among created controls, or nullptr.
+QWidget* ControlById(const std::vector<QWidget*>& controls, int id);
