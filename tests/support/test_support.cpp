@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 
 #if defined(CORVANITE_HAVE_X11)
 #include <X11/Xlib.h>
@@ -24,6 +25,13 @@ void InitNativeThreads()
 #if defined(CORVANITE_HAVE_X11)
     XInitThreads();
 #endif
+}
+
+void AcceptFileDialog(QFileDialog* dialog, const QString& path)
+{
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    name->setText(path);
+    static_cast<QDialog*>(dialog)->accept();
 }
 
 } // namespace testsupport

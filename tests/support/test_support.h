@@ -1,8 +1,14 @@
 // Shared helpers for the tests that need an X server, media and libvlc.
 #pragma once
 
+#include <QApplication>
 #include <QByteArray>
+#include <QFileDialog>
+#include <QPointer>
 #include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
 
 namespace testsupport {
 
@@ -15,15 +21,44 @@ QByteArray ReadFile(const QString& path);
 // Xlib video outputs talk to X from their own threads.
 void InitNativeThreads();
 
+// Once a modal dialog of type T is up (the window shows it from inside a
+// handler, in a nested event loop), runs act on it. Gives up after timeoutMs.
+template <typename T> void WhenModal(std::function<void(T*)> act, int timeoutMs = 10000)
+{
+    auto* timer = new QTimer;
+    auto elapsed = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, elapsed, timeoutMs] {
+        *elapsed += 20;
+        if (T* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            timer->deleteLater();
+            timer->stop();
+            act(dialog);
+        } else if (*elapsed > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(20);
+}
+
+// Types path into Qt's own file dialog, as a user would, and confirms it.
+// (selectFile leaves the name box alone while it has the focus.)
+void AcceptFileDialog(QFileDialog* dialog, const QString& path);
+
 } // namespace testsupport
 
-// QTEST_MAIN with the native-thread set-up first.
+// QTEST_MAIN with the program's process set-up first, and Qt's own file
+// dialogs so that tests can fill them.
 #define CORVANITE_TEST_MAIN(TestClass)                                                            \
     int main(int argc, char** argv)                                                               \
     {                                                                                             \
+        /* A refused port, so the advertisement page fails fast unless a test sets one. */        \
+        if (qEnvironmentVariableIsEmpty("CORVANITE_AD_HOST"))                                     \
+            qputenv("CORVANITE_AD_HOST", "127.0.0.1:1");                                          \
         testsupport::InitNativeThreads();                                                         \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                               \
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);                              \
         QApplication app(argc, argv);                                                             \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                  \
         TestClass tc;                                                                             \
         QTEST_SET_MAIN_SOURCE_PATH                                                                \
         return QTest::qExec(&tc, argc, argv);                                                     \

@@ -1,0 +1,334 @@
+// Transport, volume, position display and the open commands of the player
+// window, driven as a user would, against the libvlc test double.
+#include "CDialogInput.h"
+#include "fake_libvlc.h"
+#include "test_support.h"
+#include "window_fixture.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <thread>
+
+using namespace windowtest;
+
+namespace {
+int Calls(const char* name)
+{
+    const auto& c = fakevlc::state().calls;
+    return int(std::count(c.begin(), c.end(), std::string(name)));
+}
+
+// Answers the next file dialog with path, or cancels it when path is empty.
+void AnswerFileDialog(const QString& path)
+{
+    testsupport::WhenModal<QFileDialog>([path](QFileDialog* dialog) {
+        if (path.isEmpty()) {
+            dialog->reject();
+        } else {
+            testsupport::AcceptFileDialog(dialog, path);
+        }
+    });
+}
+
+void AnswerStreamDialog(const QString& text, bool ok)
+{
+    testsupport::WhenModal<CDialogInput>([text, ok](CDialogInput* dialog) {
+        dialog->m_edit->setText(text);
+        if (ok)
+            QTest::mouseClick(dialog->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
+        else
+            dialog->reject();
+    });
+}
+
+QAction* MediaAction(QWidget* dlg, int index)
+{
+    return dlg->findChild<QMenuBar*>()->actions()[0]->menu()->actions()[index];
+}
+} // namespace
+
+class TstWindowControls : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<CCorvaniteDlg> m_dlg;
+    QWidget* W() { return m_dlg.get(); }
+
+private slots:
+    void init()
+    {
+        fakevlc::reset();
+        fakevlc::state().volume = 100;
+        m_dlg = ShowWindow();
+        QVERIFY(m_dlg);
+        fakevlc::state().calls.clear();
+    }
+    void cleanup() { m_dlg.reset(); }
+
+    void refreshShowsTimeAndPosition()
+    {
+        fakevlc::state().length = 5400000;
+        fakevlc::state().time = 3723999;
+        fakevlc::fireTimeChanged(3723999);
+        QTRY_COMPARE(TimeText(W()), QString("[01:02:03/01:30:00]"));
+        QCOMPARE(Child<QSlider>(W(), "m_sliderPosition")->value(), 68);
+        QCOMPARE(m_dlg->Length(), MediaTime(5400000));
+        // The refresh sets the trackbar; a program-set position never seeks.
+        QCOMPARE(Calls("libvlc_media_player_set_time"), 0);
+        // Beyond the length: handed to the trackbar, which bounds it.
+        fakevlc::state().time = 6000000;
+        fakevlc::fireTimeChanged(6000000);
+        QTRY_COMPARE(Child<QSlider>(W(), "m_sliderPosition")->value(), 100);
+        QCOMPARE(Calls("libvlc_media_player_set_time"), 0);
+    }
+
+    void stormLeavesOneRefreshQueued()
+    {
+        fakevlc::state().length = 1000;
+        fakevlc::state().time = 500;
+        // The UI thread is busy here: events pile up on the libvlc side.
+        std::thread libvlc([] {
+            for (int i = 0; i < 5000; ++i)
+                fakevlc::fireTimeChanged(i);
+        });
+        libvlc.join();
+        QCoreApplication::processEvents();
+        QCOMPARE(Calls("libvlc_media_player_get_length"), 1);
+        QCOMPARE(TimeText(W()), QString("[00:00:00/00:00:01]"));
+        // The next event after a refresh queues the next one.
+        fakevlc::fireTimeChanged(1);
+        QCoreApplication::processEvents();
+        QCOMPARE(Calls("libvlc_media_player_get_length"), 2);
+    }
+
+    void playAndPause()
+    {
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnPlay"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
+        QCOMPARE(Calls("libvlc_media_player_play"), 1);
+        QCOMPARE(Calls("libvlc_media_player_pause"), 2);
+    }
+
+    void stopResetsElapsed()
+    {
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnStop"), Qt::LeftButton);
+        QCOMPARE(TimeText(W()), QString("[00:00:00/00:00:00]"));
+        fakevlc::state().length = 296000;
+        fakevlc::state().time = 83000;
+        fakevlc::fireTimeChanged(83000);
+        QTRY_COMPARE(TimeText(W()), QString("[00:01:23/00:04:56]"));
+        QVERIFY(Child<QSlider>(W(), "m_sliderPosition")->value() > 0);
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnStop"), Qt::LeftButton);
+        QCOMPARE(TimeText(W()), QString("[00:00:00/00:04:56]"));
+        QCOMPARE(Child<QSlider>(W(), "m_sliderPosition")->value(), 0);
+        QCOMPARE(m_dlg->Length(), MediaTime(0));
+        QCOMPARE(Calls("libvlc_media_player_stop"), 2);
+        QCOMPARE(Calls("libvlc_media_player_set_time"), 0);
+        QCOMPARE(GroupTitle(W()), QString("Media control"));
+    }
+
+    void muteTwice()
+    {
+        auto* mute = Child<QPushButton>(W(), "m_btnMute");
+        fakevlc::state().mute = 0;
+        QTest::mouseClick(mute, Qt::LeftButton);
+        QVERIFY(ShowsIcon(mute, ":/icons/sound_off.svg"));
+        QVERIFY(m_dlg->IsMuted());
+        fakevlc::state().mute = 1;
+        QTest::mouseClick(mute, Qt::LeftButton);
+        QVERIFY(ShowsIcon(mute, ":/icons/sound_on.svg"));
+        QVERIFY(!m_dlg->IsMuted());
+        QCOMPARE(fakevlc::state().setMute, (std::vector<int>{1, 0}));
+    }
+
+    void muteReadsNonZeroAsMuted()
+    {
+        auto* mute = Child<QPushButton>(W(), "m_btnMute");
+        fakevlc::state().mute = -1; // no audio output: undefined
+        QTest::mouseClick(mute, Qt::LeftButton);
+        QVERIFY(!m_dlg->IsMuted());
+        QVERIFY(ShowsIcon(mute, ":/icons/sound_on.svg"));
+        QCOMPARE(fakevlc::state().setMute, (std::vector<int>{0}));
+    }
+
+    void volumeAfterMute()
+    {
+        auto* mute = Child<QPushButton>(W(), "m_btnMute");
+        auto* volume = Child<QSlider>(W(), "m_sliderVolume");
+        QTest::mouseClick(mute, Qt::LeftButton);
+        QVERIFY(ShowsIcon(mute, ":/icons/sound_off.svg"));
+        volume->setFocus();
+        volume->setValue(50); // program-set: nothing reaches the engine
+        QCOMPARE(Calls("libvlc_audio_set_volume"), 0);
+        QTest::keyClick(volume, Qt::Key_Home);
+        QCOMPARE(fakevlc::state().setVolume, (std::vector<int>{0}));
+        QCOMPARE(Child<QLabel>(W(), "m_staticVolumePercent")->text(), QString("0"));
+        QVERIFY(ShowsIcon(mute, ":/icons/sound_on.svg"));
+        QVERIFY(!m_dlg->IsMuted());
+        QCOMPARE(fakevlc::state().setMute.size(), std::size_t(1));
+        QTest::keyClick(volume, Qt::Key_Right);
+        QCOMPARE(fakevlc::state().setVolume, (std::vector<int>{0, 1}));
+        QCOMPARE(Child<QLabel>(W(), "m_staticVolumePercent")->text(), QString("1"));
+    }
+
+    void seekByUserOnly()
+    {
+        fakevlc::state().length = 3600000;
+        fakevlc::state().time = 0;
+        fakevlc::fireTimeChanged(0);
+        QTRY_COMPARE(m_dlg->Length(), MediaTime(3600000));
+        auto* position = Child<QSlider>(W(), "m_sliderPosition");
+        position->setFocus();
+        position->setValue(49); // as the refresh and Stop set it
+        QCOMPARE(Calls("libvlc_media_player_set_time"), 0);
+        QTest::keyClick(position, Qt::Key_Right);
+        QTest::keyClick(position, Qt::Key_End);
+        QCOMPARE(fakevlc::state().setTime, (std::vector<std::int64_t>{1800000, 3600000}));
+        // A drag: one seek per move, and one more on release.
+        fakevlc::state().setTime.clear();
+        position->setSliderDown(true);
+        position->triggerAction(QAbstractSlider::SliderMove);
+        position->setSliderDown(false);
+        QCOMPARE(fakevlc::state().setTime.size(), std::size_t(2));
+    }
+
+    void seekWithoutLengthGoesToZero()
+    {
+        auto* position = Child<QSlider>(W(), "m_sliderPosition");
+        position->setFocus();
+        QTest::keyClick(position, Qt::Key_End);
+        QCOMPARE(fakevlc::state().setTime, (std::vector<std::int64_t>{0}));
+    }
+
+    void openFileTitleAndPlay_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        const QString dir = QDir::tempPath();
+        const QString p80 = dir + "/" + QString(80 - dir.size() - 1, 'a');
+        QTest::newRow("short") << dir + "/clip one.mp4" << dir + "/clip one.mp4";
+        QTest::newRow("80 kept") << p80 << p80;
+        const QString p81 = p80 + "b";
+        QTest::newRow("81 cut") << p81 << "..." + p81.right(80);
+        QTest::newRow("ampersand shown") << dir + "/Tom & Jerry.mp4" << dir + "/Tom & Jerry.mp4";
+    }
+    void openFileTitleAndPlay()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        AnswerFileDialog(path);
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnOpen"), Qt::LeftButton);
+        QCOMPARE(fakevlc::state().mediaPaths.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(fakevlc::state().mediaPaths[0]), path);
+        QCOMPARE(Calls("libvlc_media_player_play"), 1);
+        QCOMPARE(GroupTitle(W()), title);
+    }
+
+    void openTwiceThenCancel()
+    {
+        const QString first = QDir::tempPath() + "/first.mp4";
+        const QString second = QDir::tempPath() + "/second.mp4";
+        AnswerFileDialog(first);
+        MediaAction(W(), 0)->trigger();
+        AnswerFileDialog(second);
+        MediaAction(W(), 0)->trigger();
+        QCOMPARE(GroupTitle(W()), second);
+        fakevlc::state().calls.clear();
+        AnswerFileDialog(QString());
+        MediaAction(W(), 0)->trigger();
+        QCOMPARE(GroupTitle(W()), second);
+        QVERIFY(fakevlc::state().calls.empty());
+    }
+
+    void captureWritesOnlyASnapshot()
+    {
+        const QString shot = QDir::tempPath() + "/not-yet-there.png";
+        AnswerFileDialog(shot);
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnCapture"), Qt::LeftButton);
+        QCOMPARE(fakevlc::state().snapshots.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(fakevlc::state().snapshots[0].path), shot);
+        QCOMPARE(fakevlc::state().snapshots[0].width, 640u);
+        QCOMPARE(GroupTitle(W()), QString("Media control"));
+        QCOMPARE(Calls("libvlc_media_player_play"), 0);
+        fakevlc::state().calls.clear();
+        AnswerFileDialog(QString());
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnCapture"), Qt::LeftButton);
+        QVERIFY(fakevlc::state().calls.empty());
+    }
+
+    void openDvd_data()
+    {
+        QTest::addColumn<bool>("drive");
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("no drive: nothing shown") << false << false;
+        QTest::newRow("drive, cancelled") << true << false;
+        QTest::newRow("drive, file chosen") << true << true;
+    }
+    void openDvd()
+    {
+        QFETCH(bool, drive);
+        QFETCH(bool, confirm);
+        QTemporaryDir mount;
+        int lookups = 0;
+        m_dlg->SetDriveLookup([&]() -> std::optional<corvanite::OpticalDrive> {
+            ++lookups;
+            if (!drive)
+                return std::nullopt;
+            return corvanite::OpticalDrive{"/dev/sr0", mount.path().toStdString()};
+        });
+        QString started;
+        bool shown = false;
+        testsupport::WhenModal<QFileDialog>(
+            [&](QFileDialog* dialog) {
+                shown = true;
+                started = dialog->directory().absolutePath();
+                if (confirm) {
+                    testsupport::AcceptFileDialog(dialog, mount.filePath("VIDEO_TS.VOB"));
+                } else {
+                    dialog->reject();
+                }
+            },
+            1500);
+        MediaAction(W(), 1)->trigger();
+        QCOMPARE(lookups, 1);
+        QCOMPARE(shown, drive);
+        if (drive)
+            QCOMPARE(started, mount.path());
+        QCOMPARE(fakevlc::state().mediaPaths.size(), std::size_t(confirm ? 1 : 0));
+        QCOMPARE(GroupTitle(W()), confirm ? mount.filePath("VIDEO_TS.VOB") : "Media control");
+        QTest::qWait(1600); // no dialog comes later
+    }
+
+    void openStream_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("location");
+        QTest::newRow("http") << "http://127.0.0.1:9/live.ts" << true << true;
+        QTest::newRow("blanks kept, as a path") << "  mms://h/p " << true << false;
+        QTest::newRow("empty") << "" << true << false;
+        QTest::newRow("cancelled") << "http://x/y" << false << false;
+    }
+    void openStream()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        QFETCH(bool, location);
+        AnswerStreamDialog(text, ok);
+        MediaAction(W(), 2)->trigger();
+        const auto& s = fakevlc::state();
+        if (!ok) {
+            QVERIFY(s.calls.empty());
+            QCOMPARE(GroupTitle(W()), QString("Media control"));
+            return;
+        }
+        const std::string& sent = location ? s.mediaLocations.at(0) : s.mediaPaths.at(0);
+        QCOMPARE(QString::fromStdString(sent), text);
+        QCOMPARE(Calls("libvlc_media_player_play"), 1);
+        QCOMPARE(GroupTitle(W()), text);
+    }
+};
+
+CORVANITE_TEST_MAIN(TstWindowControls)
+#include "tst_window_controls.moc"

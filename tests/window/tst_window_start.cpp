@@ -1,0 +1,308 @@
+// The player window at start-up, its keys, About box, layout and trace,
+// against the libvlc test double.
+#include "CAboutDlg.h"
+#include "CDialogAD.h"
+#include "fake_libvlc.h"
+#include "test_support.h"
+#include "window_fixture.h"
+
+#include <QMenuBar>
+
+using namespace windowtest;
+
+namespace {
+QStringList g_messages;
+void CaptureMessage(QtMsgType, const QMessageLogContext& context, const QString& text)
+{
+    if (QLatin1String(context.category) == QLatin1String("corvanite.engine.trace"))
+        g_messages << text;
+}
+int Calls(const char* name)
+{
+    const auto& c = fakevlc::state().calls;
+    return int(std::count(c.begin(), c.end(), std::string(name)));
+}
+int IndexOf(const char* name)
+{
+    const auto& c = fakevlc::state().calls;
+    return int(std::find(c.begin(), c.end(), std::string(name)) - c.begin());
+}
+} // namespace
+
+class TstWindowStart : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        fakevlc::reset();
+        fakevlc::state().volume = 87;
+    }
+
+    void controlsTextsAndIcons()
+    {
+        auto dlg = ShowWindow();
+        QVERIFY(dlg);
+        QCOMPARE(dlg->windowTitle(), QString("Corvanite"));
+        QCOMPARE(GroupTitle(dlg.get()), QString("Media control"));
+        QCOMPARE(TimeText(dlg.get()), QString("[00:00:00/00:00:00]"));
+        QCOMPARE(Child<QLabel>(dlg.get(), "m_staticVolume")->text(), QString("Volume"));
+        QCOMPARE(Child<QLabel>(dlg.get(), "m_staticVolumePercent")->text(), QString("87"));
+        QCOMPARE(Child<QSlider>(dlg.get(), "m_sliderVolume")->value(), 87);
+        for (const char* s : {"m_sliderVolume", "m_sliderPosition"}) {
+            QCOMPARE(Child<QSlider>(dlg.get(), s)->minimum(), 0);
+            QCOMPARE(Child<QSlider>(dlg.get(), s)->maximum(), 100);
+        }
+        const struct
+        {
+            const char* member;
+            const char* tip;
+            const char* icon;
+            const char* name;
+        } buttons[] = {{"m_btnPlay", "Play", ":/icons/play.svg", ">"},
+                       {"m_btnPause", "Pause", ":/icons/pause.svg", "||"},
+                       {"m_btnStop", "Stop", ":/icons/stop.svg", "|=|"},
+                       {"m_btnMute", "Mute", ":/icons/sound_on.svg", "M"},
+                       {"m_btnOpen", "Open", ":/icons/open.svg", "..."},
+                       {"m_btnCapture", "Capture", ":/icons/capture.svg", ""}};
+        for (const auto& b : buttons) {
+            auto* button = Child<QPushButton>(dlg.get(), b.member);
+            QVERIFY2(button, b.member);
+            QCOMPARE(button->toolTip(), QString(b.tip));
+            QVERIFY2(button->text().isEmpty(), b.member);
+            QCOMPARE(button->accessibleName(), QString(b.name));
+            QCOMPARE(button->iconSize(), QSize(16, 16));
+            QVERIFY2(!button->icon().isNull(), b.member);
+            QVERIFY2(ShowsIcon(button, b.icon), b.member);
+        }
+        for (const char* quiet : {"m_sliderPosition", "m_sliderVolume", "m_staticTime",
+                                  "m_staticVolume", "m_staticVolumePercent", "m_staticVideo"})
+            QVERIFY2(Child<QWidget>(dlg.get(), quiet)->toolTip().isEmpty(), quiet);
+        QCOMPARE(QApplication::focusWidget(), Child<QWidget>(dlg.get(), "m_btnPlay"));
+        QVERIFY(!dlg->windowIcon().isNull());
+    }
+
+    void volumeShownAsEngineReportsIt_data()
+    {
+        QTest::addColumn<int>("volume");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << 0 << "0";
+        QTest::newRow("100 without percent") << 100 << "100";
+        QTest::newRow("no audio output") << -1 << "-1";
+        QTest::newRow("above range") << 150 << "150";
+    }
+    void volumeShownAsEngineReportsIt()
+    {
+        QFETCH(int, volume);
+        QFETCH(QString, text);
+        fakevlc::state().volume = volume;
+        CCorvaniteDlg dlg;
+        QCOMPARE(Child<QLabel>(&dlg, "m_staticVolumePercent")->text(), text);
+        QCOMPARE(Child<QSlider>(&dlg, "m_sliderVolume")->value(), qBound(0, volume, 100));
+    }
+
+    void initOrderAndBinding()
+    {
+        auto dlg = ShowWindow();
+        QVERIFY(dlg);
+        QCOMPARE(fakevlc::state().xwindow,
+                 std::uint32_t(Child<QWidget>(dlg.get(), "m_staticVideo")->winId()));
+        QVERIFY(IndexOf("libvlc_media_player_set_xwindow") < IndexOf("libvlc_event_attach"));
+        QVERIFY(IndexOf("libvlc_event_attach") < IndexOf("libvlc_audio_get_volume"));
+        QCOMPARE(fakevlc::listenerCount(), std::size_t(1));
+        dlg.reset();
+        QCOMPARE(fakevlc::listenerCount(), std::size_t(0));
+    }
+
+    void menus()
+    {
+        CCorvaniteDlg dlg;
+        auto* bar = dlg.findChild<QMenuBar*>();
+        QVERIFY(bar);
+        const QList<QAction*> top = bar->actions();
+        QCOMPARE(top.size(), 2);
+        QCOMPARE(top[0]->text(), QString("Media"));
+        QStringList items;
+        for (QAction* a : top[0]->menu()->actions())
+            items << a->text();
+        QCOMPARE(items, (QStringList{"Open file", "Open DVD", "Open live Stream"}));
+        QCOMPARE(top[1]->menu()->actions().value(0)->text(), QString("&About Corvanite..."));
+    }
+
+    void tabOrder()
+    {
+        auto dlg = ShowWindow();
+        QVERIFY(dlg);
+        QStringList order;
+        QWidget* w = Child<QWidget>(dlg.get(), "m_btnPlay");
+        for (int i = 0; i < 8; ++i) {
+            order << w->objectName();
+            w = w->nextInFocusChain();
+            while (w->focusPolicy() == Qt::NoFocus || !w->isVisible())
+                w = w->nextInFocusChain();
+        }
+        QCOMPARE(order, (QStringList{"m_btnPlay", "m_btnPause", "m_btnStop", "m_btnMute",
+                                     "m_btnOpen", "m_sliderPosition", "m_sliderVolume",
+                                     "m_btnCapture"}));
+    }
+
+    void escStopsAndCloses()
+    {
+        auto dlg = ShowWindow();
+        QVERIFY(dlg);
+        QTest::keyClick(dlg.get(), Qt::Key_Escape);
+        QCOMPARE(dlg->result(), int(QDialog::Rejected));
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(Calls("libvlc_media_player_stop"), 1);
+    }
+
+    void closeBoxStopsAndCloses()
+    {
+        auto dlg = ShowWindow();
+        QVERIFY(dlg);
+        QVERIFY(dlg->close());
+        QCOMPARE(dlg->result(), int(QDialog::Rejected));
+        QCOMPARE(Calls("libvlc_media_player_stop"), 1);
+    }
+
+    void enter_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("position trackbar") << "m_sliderPosition" << true;
+        QTest::newRow("volume trackbar") << "m_sliderVolume" << true;
+        QTest::newRow("play button clicks play") << "m_btnPlay" << false;
+    }
+    void enter()
+    {
+        QFETCH(QString, focus);
+        QFETCH(bool, closes);
+        auto dlg = ShowWindow();
+        QVERIFY(dlg);
+        QWidget* target = Child<QWidget>(dlg.get(), focus.toLatin1().constData());
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key_Return);
+        QCOMPARE(!dlg->isVisible(), closes);
+        if (closes)
+            QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        // Enter never stops playback; on Play it plays.
+        QCOMPARE(Calls("libvlc_media_player_stop"), 0);
+        QCOMPARE(Calls("libvlc_media_player_play"), closes ? 0 : 1);
+    }
+
+    void aboutBox_data()
+    {
+        QTest::addColumn<int>("how");
+        QTest::newRow("OK button") << 0;
+        QTest::newRow("Enter") << 1;
+        QTest::newRow("Esc") << 2;
+    }
+    void aboutBox()
+    {
+        QFETCH(int, how);
+        auto dlg = ShowWindow();
+        QVERIFY(dlg);
+        QStringList texts;
+        bool closed = false;
+        testsupport::WhenModal<CAboutDlg>([&](CAboutDlg* about) {
+            QCOMPARE(about->windowTitle(), QString("About Corvanite"));
+            for (QLabel* l : about->findChildren<QLabel*>())
+                texts << l->text();
+            auto* ok = about->findChild<QPushButton*>("IDOK");
+            if (how == 0)
+                QTest::mouseClick(ok, Qt::LeftButton);
+            else
+                QTest::keyClick(about, how == 1 ? Qt::Key_Return : Qt::Key_Escape);
+            closed = !about->isVisible();
+        });
+        auto* bar = dlg->findChild<QMenuBar*>();
+        bar->actions()[1]->menu()->actions()[0]->trigger();
+        QVERIFY(closed);
+        QVERIFY(texts.contains("Corvanite, Version 1.0"));
+        QVERIFY(texts.filter("Copyright").size() == 1);
+        QVERIFY(dlg->isVisible());
+        QCOMPARE(Calls("libvlc_media_player_stop"), 0);
+    }
+
+    void layoutFollowsResize_data()
+    {
+        QTest::addColumn<int>("dw");
+        QTest::addColumn<int>("dh");
+        QTest::newRow("bigger") << 301 << 157;
+        QTest::newRow("same") << 0 << 0;
+        QTest::newRow("wider only") << 120 << 0;
+    }
+    void layoutFollowsResize()
+    {
+        QFETCH(int, dw);
+        QFETCH(int, dh);
+        auto dlg = ShowWindow();
+        QVERIFY(dlg);
+        QWidget* client = dlg->ClientArea();
+        auto* group = Child<QWidget>(dlg.get(), "m_groupControls");
+        const char* strip[] = {"m_sliderPosition", "m_staticTime",   "m_btnPlay",
+                               "m_btnPause",       "m_btnStop",      "m_btnMute",
+                               "m_btnOpen",        "m_staticVolume", "m_sliderVolume",
+                               "m_staticVolumePercent", "m_btnCapture"};
+        QHash<QString, QPoint> offset;
+        for (const char* name : strip)
+            offset[name] = Child<QWidget>(dlg.get(), name)->pos() - group->pos();
+        const int bottomGap = client->height() - group->y();
+        const QSize start = dlg->size();
+        dlg->resize(start.width() + dw, start.height() + dh);
+        QTRY_COMPARE(dlg->size(), QSize(start.width() + dw, start.height() + dh));
+        const int cx = client->width();
+        const int cy = client->height();
+        QCOMPARE(Child<QWidget>(dlg.get(), "m_staticVideo")->geometry(),
+                 QRect(7, 7, cx - 14, cy - 134));
+        QCOMPARE(group->x(), (cx - group->width()) / 2);
+        QCOMPARE(client->height() - group->y(), bottomGap);
+        for (const char* name : strip)
+            QCOMPARE(Child<QWidget>(dlg.get(), name)->pos() - group->pos(), offset[name]);
+    }
+
+    void refusesToShrink()
+    {
+        auto dlg = ShowWindow();
+        QVERIFY(dlg);
+        const QSize start = dlg->size();
+        QCOMPARE(dlg->minimumSize(), start);
+        QCOMPARE(dlg->MinTrackSize(), start);
+        dlg->resize(start.width() - 200, start.height() - 150);
+        QTest::qWait(50);
+        QCOMPARE(dlg->size(), start);
+        dlg->resize(start.width() + 40, start.height() - 1);
+        QCOMPARE(dlg->size(), QSize(start.width() + 40, start.height()));
+    }
+
+    void traceOffByDefaultAndExactWhenOn()
+    {
+        auto dlg = ShowWindow();
+        QVERIFY(dlg);
+        const QtMessageHandler previous = qInstallMessageHandler(CaptureMessage);
+        g_messages.clear();
+        fakevlc::fireTimeChanged(1234);
+        QCOMPARE(g_messages.size(), 0);
+        QLoggingCategory::setFilterRules("corvanite.engine.trace.debug=true");
+        fakevlc::fireTimeChanged(1234);
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(previous);
+        QCOMPARE(g_messages, QStringList{"VLC_EVT_TIME_CHANGED: new_time 1234[ms]"});
+    }
+
+    void adWindowOwnedByMainWindow()
+    {
+        auto dlg = ShowWindow();
+        QVERIFY(dlg);
+        QPointer<CDialogAD> ad = dlg->findChild<CDialogAD*>();
+        QVERIFY(ad);
+        QVERIFY(ad->isWindow());
+        QCOMPARE(ad->windowTitle(), QString("Dialog"));
+        dlg.reset();
+        QVERIFY(!ad);
+    }
+};
+
+CORVANITE_TEST_MAIN(TstWindowStart)
+#include "tst_window_start.moc"
