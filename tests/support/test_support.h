@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QDialog>
 #include <QFileDialog>
 #include <QPointer>
 #include <QString>
@@ -22,7 +23,8 @@ QByteArray ReadFile(const QString& path);
 void InitNativeThreads();
 
 // Once a modal dialog of type T is up (the window shows it from inside a
-// handler, in a nested event loop), runs act on it. Gives up after timeoutMs.
+// handler, in a nested event loop), runs act on it. Gives up after timeoutMs,
+// rejecting whatever other dialog is up then.
 template <typename T> void WhenModal(std::function<void(T*)> act, int timeoutMs = 10000)
 {
     auto* timer = new QTimer;
@@ -36,6 +38,11 @@ template <typename T> void WhenModal(std::function<void(T*)> act, int timeoutMs 
         } else if (*elapsed > timeoutMs) {
             timer->stop();
             timer->deleteLater();
+            // Never leave a test hanging on a dialog nobody answers.
+            if (auto* stray = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                qWarning("closing an unexpected modal dialog");
+                stray->reject();
+            }
         }
     });
     timer->start(20);

@@ -1,0 +1,221 @@
+// The player window on real libvlc, real clips and a real X server, driven
+// through its own controls and dialogs.
+#include "CDialogInput.h"
+#include "loopback_http_server.h"
+#include "test_support.h"
+#include "window_fixture.h"
+
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <thread>
+
+using namespace windowtest;
+using testsupport::MediaPath;
+
+namespace {
+void AnswerFileDialog(const QString& path)
+{
+    testsupport::WhenModal<QFileDialog>([path](QFileDialog* dialog) {
+        if (path.isEmpty())
+            dialog->reject();
+        else
+            testsupport::AcceptFileDialog(dialog, path);
+    });
+}
+
+// Seconds elapsed shown by the time text, or -1.
+int ElapsedSeconds(QWidget* dlg)
+{
+    const QString t = TimeText(dlg);
+    return t.size() == 19 ? t.mid(1, 2).toInt() * 3600 + t.mid(4, 2).toInt() * 60 +
+                                t.mid(7, 2).toInt()
+                          : -1;
+}
+} // namespace
+
+class TstWindowVlc : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<CCorvaniteDlg> m_dlg;
+    QWidget* W() { return m_dlg.get(); }
+    QSlider* Position() { return Child<QSlider>(W(), "m_sliderPosition"); }
+
+    void OpenClip(const QString& path)
+    {
+        AnswerFileDialog(path);
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnOpen"), Qt::LeftButton);
+    }
+
+private slots:
+    void init()
+    {
+        m_dlg = ShowWindow();
+        QVERIFY(m_dlg);
+    }
+    void cleanup() { m_dlg.reset(); }
+
+    void playsAndDisplayFollows()
+    {
+        OpenClip(MediaPath("clip.mp4"));
+        QCOMPARE(GroupTitle(W()), MediaPath("clip.mp4").right(80).size() < 80
+                                      ? MediaPath("clip.mp4")
+                                      : "..." + MediaPath("clip.mp4").right(80));
+        QTRY_COMPARE_WITH_TIMEOUT(TimeText(W()).right(10), QString("/00:00:04]"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Position()->value() >= 25, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 10000);
+        QCOMPARE(m_dlg->Length() / 100, MediaTime(4000 / 100));
+    }
+
+    void pauseFreezesStopResets()
+    {
+        OpenClip(MediaPath("clip.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(Position()->value() >= 10, 10000);
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
+        QTest::qWait(400);
+        const int frozen = Position()->value();
+        const QString frozenText = TimeText(W());
+        QTest::qWait(1200);
+        QCOMPARE(Position()->value(), frozen);
+        QCOMPARE(TimeText(W()), frozenText);
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Position()->value() > frozen, 5000);
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnStop"), Qt::LeftButton);
+        QTest::qWait(300);
+        QCOMPARE(TimeText(W()), QString("[00:00:00/00:00:04]"));
+        QCOMPARE(Position()->value(), 0);
+        QCOMPARE(m_dlg->Length(), MediaTime(0));
+        QCOMPARE(GroupTitle(W()).isEmpty(), false);
+    }
+
+    void seekToHalf()
+    {
+        OpenClip(MediaPath("clip.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->Length() > 0, 10000);
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
+        Position()->setFocus();
+        Position()->setSliderPosition(50); // as a drag to the middle
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(Position()->value() >= 50, 5000);
+        QVERIFY(Position()->value() <= 75);
+    }
+
+    void secondOpenAndCancel()
+    {
+        OpenClip(MediaPath("clip.mp4"));
+        QTRY_COMPARE_WITH_TIMEOUT(TimeText(W()).right(10), QString("/00:00:04]"), 10000);
+        OpenClip(MediaPath("short.mp4"));
+        QTRY_COMPARE_WITH_TIMEOUT(TimeText(W()).right(10), QString("/00:00:02]"), 10000);
+        QVERIFY(GroupTitle(W()).endsWith("short.mp4"));
+        OpenClip(QString());
+        QVERIFY(GroupTitle(W()).endsWith("short.mp4"));
+    }
+
+    void captureWritesPngAndKeepsTitle()
+    {
+        QTemporaryDir dir;
+        const QString shot = dir.filePath("snap \u4e2d.png");
+        OpenClip(MediaPath("clip.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 10000);
+        const QString title = GroupTitle(W());
+        AnswerFileDialog(shot);
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnCapture"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(shot).size() > 0, 5000);
+        QTest::qWait(200);
+        QImage image(shot, "PNG");
+        QCOMPARE(image.size(), QSize(640, 480));
+        QCOMPARE(GroupTitle(W()), title);
+    }
+
+    void streamDialogPlaysHttp()
+    {
+        LoopbackHttpServer server;
+        server.addFile("/live.ts", testsupport::ReadFile(MediaPath("clip.ts")), "video/mp2t");
+        const QString url = server.url("/live.ts");
+        testsupport::WhenModal<CDialogInput>([url](CDialogInput* dialog) {
+            dialog->m_edit->setFocus();
+            QTest::keyClicks(dialog->m_edit, url);
+            QTest::keyClick(dialog->m_edit, Qt::Key_Return);
+        });
+        W()->findChild<QMenuBar*>()->actions()[0]->menu()->actions()[2]->trigger();
+        QCOMPARE(GroupTitle(W()), url);
+        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 10000);
+        QVERIFY(server.requestCount("/live.ts") >= 1);
+    }
+
+    void badInputLeavesWindowWorking_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("missing") << MediaPath("missing.mp4");
+        QTest::newRow("odd characters") << MediaPath("we ird\t'\"\u00e9\U0001F3AC.mp4");
+        QTest::newRow("random bytes") << MediaPath("random.mp4");
+        QTest::newRow("empty file") << MediaPath("empty.mp4");
+    }
+    void badInputLeavesWindowWorking()
+    {
+        QFETCH(QString, path);
+        OpenClip(path);
+        QTest::qWait(800);
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnStop"), Qt::LeftButton);
+        QVERIFY(W()->isVisible());
+        OpenClip(MediaPath("clip.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 10000);
+    }
+
+    void eventStormKeepsUiResponsive()
+    {
+        OpenClip(MediaPath("clip.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->Length() > 0, 10000);
+        std::atomic<bool> stop{false};
+        CCorvaniteDlg* dlg = m_dlg.get();
+        std::thread storm([&] {
+            while (!stop)
+                dlg->RequestUpdatePosition();
+        });
+        // A timer on the UI thread still fires on time while the storm goes on.
+        QElapsedTimer clock;
+        clock.start();
+        int ticks = 0;
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(20);
+        QTest::qWait(1000);
+        stop = true;
+        storm.join();
+        QVERIFY2(ticks >= 25, qPrintable(QString::number(ticks)));
+        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 5000);
+    }
+
+    void escWhilePlayingStopsAndCloses()
+    {
+        OpenClip(MediaPath("clip.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(Position()->value() > 5, 10000);
+        QTest::keyClick(W(), Qt::Key_Escape);
+        QVERIFY(!W()->isVisible());
+        QCOMPARE(m_dlg->result(), int(QDialog::Rejected));
+        const QString text = TimeText(W());
+        QTest::qWait(600);
+        QCOMPARE(TimeText(W()), text); // stopped: no more refreshes
+    }
+
+    // Enter on a trackbar ends the window without stopping; the window is then
+    // destroyed while events still flow. Run under AddressSanitizer too.
+    void enterWhilePlayingThenDestroy()
+    {
+        OpenClip(MediaPath("clip.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(Position()->value() > 5, 10000);
+        Position()->setFocus();
+        QTest::keyClick(Position(), Qt::Key_Enter);
+        QVERIFY(!W()->isVisible());
+        QCOMPARE(m_dlg->result(), int(QDialog::Accepted));
+        QTest::qWait(300);
+        m_dlg.reset();
+        QTest::qWait(500);
+    }
+};
+
+CORVANITE_TEST_MAIN(TstWindowVlc)
+#include "tst_window_vlc.moc"
