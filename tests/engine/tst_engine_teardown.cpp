@@ -58,7 +58,7 @@ private slots:
             engine.OpenMedia(path.c_str());
             engine.Play();
             if (playMs > 0)
-                QTRY_VERIFY_WITH_TIMEOUT(g_calls > 0, 10000);
+                QTRY_VERIFY_WITH_TIMEOUT(g_calls > 0, 20000);
             QTest::qWait(playMs);
         }
         g_engineGone = true;

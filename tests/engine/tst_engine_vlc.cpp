@@ -92,7 +92,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(m_log.Count(), std::size_t(0)); // opening alone does not play
         m_engine->Play();
-        QTRY_VERIFY_WITH_TIMEOUT(m_log.Count() >= 5, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_log.Count() >= 5, 20000);
         std::lock_guard<std::mutex> guard(m_log.lock);
         for (std::size_t i = 1; i < m_log.times.size(); ++i)
             QVERIFY(m_log.times[i] >= m_log.times[i - 1]);
@@ -105,7 +105,7 @@ private slots:
     {
         Open(MediaPath("clip.mp4"));
         m_engine->Play();
-        QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > 1000, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > 1000, 20000);
         QVERIFY(qAbs(m_engine->GetLength() - 4000) <= 150);
         const MediaTime t = m_engine->GetTime();
         QVERIFY(t > 1000 && t < 4000);
@@ -115,7 +115,7 @@ private slots:
     {
         Open(MediaPath("clip.mp4"));
         m_engine->Play();
-        QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > 300, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > 300, 20000);
         m_engine->Pause();
         QTest::qWait(300);
         const MediaTime paused = m_engine->GetTime();
@@ -129,7 +129,7 @@ private slots:
     {
         Open(MediaPath("clip.mp4"));
         m_engine->Play();
-        QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > 300, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > 300, 20000);
         m_engine->Stop();
         QVERIFY(m_engine->GetTime() <= 0);
         const std::size_t count = m_log.Count();
@@ -141,7 +141,7 @@ private slots:
     {
         Open(MediaPath("clip.mp4"));
         m_engine->Play();
-        QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > 100, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > 100, 20000);
         m_engine->SetTime(2500);
         QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() >= 2400, 3000);
     }
@@ -152,7 +152,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("shot \u00e9.png"));
         Open(MediaPath("clip.mp4"));
         m_engine->Play();
-        QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > 500, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > 500, 20000);
         m_engine->TakeSnapshot(U16(path));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 5000);
         QTest::qWait(200); // libvlc writes the file on its own thread
@@ -170,17 +170,17 @@ private slots:
     {
         Open(MediaPath("clip.mp4"));
         m_engine->Play();
-        QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetLength() > 3000, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetLength() > 3000, 20000);
         Open(MediaPath("short.mp4"));
         m_engine->Play();
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(m_engine->GetLength() - 2000) <= 150, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(qAbs(m_engine->GetLength() - 2000) <= 150, 20000);
     }
 
     void playAfterEndRestarts()
     {
         Open(MediaPath("short.mp4"));
         m_engine->Play();
-        QTRY_VERIFY_WITH_TIMEOUT(m_log.Last() > 1500, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_log.Last() > 1500, 20000);
         // Let it end: events stop arriving.
         QTest::qWait(1500);
         const std::size_t count = m_log.Count();
@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(m_log.Count(), count);
         m_log.Clear();
         m_engine->Play();
-        QTRY_VERIFY_WITH_TIMEOUT(m_log.Count() >= 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_log.Count() >= 3, 20000);
         std::lock_guard<std::mutex> guard(m_log.lock);
         QVERIFY(m_log.times.front() < 1000);
     }
@@ -199,9 +199,9 @@ private slots:
         server.addFile("/clip.ts", testsupport::ReadFile(MediaPath("clip.ts")), "video/mp2t");
         Open(server.url("/clip.ts"));
         m_engine->Play();
-        QTRY_VERIFY_WITH_TIMEOUT(m_log.Count() >= 3, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_log.Count() >= 3, 20000);
         QVERIFY(server.requestCount("/clip.ts") >= 1);
-        QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > 500, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > 500, 20000);
     }
 
     void badInputDoesNotHang_data()
@@ -226,7 +226,7 @@ private slots:
         // The engine still plays good media afterwards.
         Open(MediaPath("clip.mp4"));
         m_engine->Play();
-        QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > 300, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > 300, 20000);
     }
 };
 

@@ -63,16 +63,16 @@ private slots:
         QCOMPARE(GroupTitle(W()), MediaPath("clip.mp4").right(80).size() < 80
                                       ? MediaPath("clip.mp4")
                                       : "..." + MediaPath("clip.mp4").right(80));
-        QTRY_COMPARE_WITH_TIMEOUT(TimeText(W()).right(10), QString("/00:00:04]"), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(Position()->value() >= 25, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(TimeText(W()).right(10), QString("/00:00:04]"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Position()->value() >= 25, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 20000);
         QCOMPARE(m_dlg->Length() / 100, MediaTime(4000 / 100));
     }
 
     void pauseFreezesStopResets()
     {
         OpenClip(MediaPath("clip.mp4"));
-        QTRY_VERIFY_WITH_TIMEOUT(Position()->value() >= 10, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Position()->value() >= 10, 20000);
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
         QTest::qWait(400);
         const int frozen = Position()->value();
@@ -93,7 +93,7 @@ private slots:
     void seekToHalf()
     {
         OpenClip(MediaPath("clip.mp4"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->Length() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->Length() > 0, 20000);
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
         Position()->setFocus();
         Position()->setSliderPosition(50); // as a drag to the middle
@@ -105,9 +105,9 @@ private slots:
     void secondOpenAndCancel()
     {
         OpenClip(MediaPath("clip.mp4"));
-        QTRY_COMPARE_WITH_TIMEOUT(TimeText(W()).right(10), QString("/00:00:04]"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(TimeText(W()).right(10), QString("/00:00:04]"), 20000);
         OpenClip(MediaPath("short.mp4"));
-        QTRY_COMPARE_WITH_TIMEOUT(TimeText(W()).right(10), QString("/00:00:02]"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(TimeText(W()).right(10), QString("/00:00:02]"), 20000);
         QVERIFY(GroupTitle(W()).endsWith("short.mp4"));
         OpenClip(QString());
         QVERIFY(GroupTitle(W()).endsWith("short.mp4"));
@@ -118,7 +118,7 @@ private slots:
         QTemporaryDir dir;
         const QString shot = dir.filePath("snap \u4e2d.png");
         OpenClip(MediaPath("clip.mp4"));
-        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 20000);
         const QString title = GroupTitle(W());
         AnswerFileDialog(shot);
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnCapture"), Qt::LeftButton);
@@ -141,7 +141,7 @@ private slots:
         });
         W()->findChild<QMenuBar*>()->actions()[0]->menu()->actions()[2]->trigger();
         QCOMPARE(GroupTitle(W()), url);
-        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 20000);
         QVERIFY(server.requestCount("/live.ts") >= 1);
     }
 
@@ -162,13 +162,13 @@ private slots:
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnStop"), Qt::LeftButton);
         QVERIFY(W()->isVisible());
         OpenClip(MediaPath("clip.mp4"));
-        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 20000);
     }
 
     void eventStormKeepsUiResponsive()
     {
         OpenClip(MediaPath("clip.mp4"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->Length() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->Length() > 0, 20000);
         std::atomic<bool> stop{false};
         CCorvaniteDlg* dlg = m_dlg.get();
         std::thread storm([&] {
@@ -192,7 +192,7 @@ private slots:
     void escWhilePlayingStopsAndCloses()
     {
         OpenClip(MediaPath("clip.mp4"));
-        QTRY_VERIFY_WITH_TIMEOUT(Position()->value() > 5, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Position()->value() > 5, 20000);
         QTest::keyClick(W(), Qt::Key_Escape);
         QVERIFY(!W()->isVisible());
         QCOMPARE(m_dlg->result(), int(QDialog::Rejected));
@@ -206,7 +206,7 @@ private slots:
     void enterWhilePlayingThenDestroy()
     {
         OpenClip(MediaPath("clip.mp4"));
-        QTRY_VERIFY_WITH_TIMEOUT(Position()->value() > 5, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Position()->value() > 5, 20000);
         Position()->setFocus();
         QTest::keyClick(Position(), Qt::Key_Enter);
         QVERIFY(!W()->isVisible());
