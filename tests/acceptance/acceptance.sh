@@ -1,0 +1,105 @@
+#!/bin/sh
+# The whole program as a user runs it: its own process, driven from outside
+# through the X server with xdotool. Needs DISPLAY (the test command's Xvfb).
+# usage: acceptance.sh CORVANITE PAGE_SERVER MEDIA_DIR
+set -eu
+app=$1 page_server=$2 media=$3
+work=$(mktemp -d)
+log=$work/corvanite.log
+pid="" server_pid=""
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- program log:"; tail -n 30 "$log" || true; exit 1; }
+step() { echo "== $*"; }
+# Waits until no visible window has that name.
+wait_gone() {
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "$1" > /dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    fail "window '$1' did not go away"
+}
+# Types a path into the file dialog that is up, and confirms it.
+answer_file_dialog() {
+    dialog=$(timeout 15 xdotool search --sync --onlyvisible --name '^Open$' | head -n 1) ||
+        fail "file dialog did not appear"
+    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
+    sleep 0.5
+    xdotool type --delay 5 "$1"
+    sleep 0.3
+    xdotool key Return
+    wait_gone '^Open$'
+}
+
+# The page server, kept alive by an open pipe on its stdin.
+mkfifo "$work/keep"
+"$page_server" < "$work/keep" > "$work/port" &
+server_pid=$!
+exec 9> "$work/keep"
+for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
+port=$(cat "$work/port")
+[ -n "$port" ] || fail "page server gave no port"
+
+before=$(pgrep -c -f QtWebEngineProcess || true)
+step "start"
+CORVANITE_AD_HOST="127.0.0.1:$port" QT_QPA_PLATFORM=xcb \
+QT_LOGGING_RULES="corvanite.engine.trace.debug=true" "$app" > "$log" 2>&1 &
+pid=$!
+main=$(timeout 30 xdotool search --sync --onlyvisible --name '^Corvanite$' | head -n 1) ||
+    fail "main window did not appear"
+timeout 30 xdotool search --sync --onlyvisible --name '^Dialog$' > /dev/null ||
+    fail "advertisement window did not appear"
+
+step "Media > Open file, type the path, Enter"
+xdotool windowfocus --sync "$main" 2>/dev/null || true
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove --window "$main" 20 10 click 1
+sleep 0.5
+xdotool key Down Return
+answer_file_dialog "$media/long.mp4"
+sleep 3
+grep -q "VLC_EVT_TIME_CHANGED: new_time [0-9]*\[ms\]" "$log" || fail "no time-changed trace"
+
+step "the video is drawn in the video area"
+import -window "$main" "$work/main.png"
+if [ -n "${CORVANITE_SCREENSHOT:-}" ]; then import -window root "$CORVANITE_SCREENSHOT"; fi
+# Centre of the video area: 7 px margins, 127 px below it, under the menu bar.
+cx=$((WIDTH / 2)) cy=$(( (HEIGHT - 127) / 2 ))
+pixel=$(convert "$work/main.png" -format "%[fx:int(255*p{$cx,$cy}.r)] %[fx:int(255*p{$cx,$cy}.g)] %[fx:int(255*p{$cx,$cy}.b)]" info:)
+echo "video pixel: $pixel (clip is 240 128 32)"
+set -- $pixel
+[ "$1" -gt 190 ] && [ "$2" -gt 80 ] && [ "$2" -lt 180 ] && [ "$3" -lt 90 ] ||
+    fail "video area does not show the clip: $pixel"
+
+step "Capture to a path"
+xdotool windowfocus --sync "$main" 2>/dev/null || true
+sleep 0.3
+# Tab order: Play, Pause, Stop, Mute, Open, position, volume, Capture.
+xdotool key Tab Tab Tab Tab Tab Tab Tab
+xdotool key space
+answer_file_dialog "$work/shot.png"
+for _ in $(seq 100); do [ -s "$work/shot.png" ] && break; sleep 0.1; done
+sleep 0.3
+size=$(identify -format "%m %w %h" "$work/shot.png" 2>/dev/null) || fail "no snapshot written"
+[ "$size" = "PNG 640 480" ] || fail "snapshot is $size"
+lines=$(grep -c "VLC_EVT_TIME_CHANGED" "$log")
+[ "$lines" -ge 10 ] || fail "only $lines trace lines"
+
+step "Esc closes with exit code 0"
+xdotool windowfocus --sync "$main" 2>/dev/null || true
+xdotool key Escape
+status=0
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "still running after Esc"
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "exit code $status"
+sleep 0.5
+after=$(pgrep -c -f QtWebEngineProcess || true)
+[ "$after" -le "$before" ] || fail "web engine processes left behind: $before before, $after after"
+pgrep -x corvanite > /dev/null && fail "a corvanite process is left behind"
+echo "1 passed, 0 failed"
