@@ -1,10 +1,12 @@
 #!/bin/sh
-# Installs what building, running and testing Corvanite needs on Debian 12,
+# Installs what building, running and testing Corvanite needs on Debian 12
+# (libvlc-bin builds the plug-in cache: without it libvlc scans every plug-in
+# at each start, about 300 ms),
 # skipping apt altogether when everything is already there.
 set -eu
 packages="cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-webengine-dev libx11-dev
-  libvlc-dev vlc-plugin-base vlc-plugin-video-output
+  libvlc-dev libvlc-bin vlc-plugin-base vlc-plugin-video-output
   fonts-dejavu-core ffmpeg xvfb xauth xdotool x11-utils imagemagick"
 missing=""
 for p in $packages; do

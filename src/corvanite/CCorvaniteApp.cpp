@@ -24,8 +24,6 @@ void CCorvaniteApp::PrepareProcess()
         qEnvironmentVariable("DISPLAY").toStdString());
     if (!forced.empty())
         qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(forced));
-    // Qt WebEngine shares OpenGL contexts with the widgets it lives in.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 CCorvaniteApp::CCorvaniteApp(int& argc, char** argv) : QApplication(argc, argv)

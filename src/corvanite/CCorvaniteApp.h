@@ -7,8 +7,7 @@ class CCorvaniteApp : public QApplication
 {
     Q_OBJECT
 public:
-    // Before the application object exists: X threads, the Qt platform, and
-    // what Qt WebEngine needs decided early.
+    // Before the application object exists: X threads and the Qt platform.
     static void PrepareProcess();
 
     CCorvaniteApp(int& argc, char** argv);

@@ -1,131 +1,93 @@
 #include "CExplorer1.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
+#include <QOpenGLContext>
 #include <QResizeEvent>
-#include <QWebEngineDownloadRequest>
-#include <QWebEngineFullScreenRequest>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
+#include <QTimer>
+
+// Qt's own hook for the context that every OpenGL context shares with; what
+// Qt::AA_ShareOpenGLContexts sets up at start-up. Exported by QtGui.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
 
-const char kFallbackPage[] =
-    "<!doctype html><html><head><meta charset='utf-8'><title>Corvanite</title>"
-    "<style>body{margin:0;height:100vh;display:flex;align-items:center;justify-content:center;"
-    "background:#17202e;color:#c9d6e8;font:14px sans-serif}</style></head>"
-    "<body><p>Corvanite</p></body></html>";
-
-// The page policy: links leave for the system browser, nothing opens windows,
-// nothing gets a permission.
-class AdPage : public QWebEnginePage
+// Qt WebEngine needs a global share context before it is loaded. Made here,
+// rather than through Qt::AA_ShareOpenGLContexts at start-up, because creating
+// it costs the first paint some 100 ms and only the web view needs it.
+void EnsureShareContext()
 {
-public:
-    AdPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent)
-    {
-        connect(this, &QWebEnginePage::featurePermissionRequested, this,
-                [this](const QUrl& origin, QWebEnginePage::Feature feature) {
-                    setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
-                });
-        connect(this, &QWebEnginePage::fullScreenRequested, this,
-                [](QWebEngineFullScreenRequest request) { request.reject(); });
-    }
+    if (QOpenGLContext::globalShareContext())
+        return;
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    if (context->create())
+        qt_gl_set_global_share_context(context);
+    else
+        delete context;
+}
 
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
-    {
-        if (type == NavigationTypeLinkClicked && isMainFrame) {
-            if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-                QDesktopServices::openUrl(url);
-            return false;
+using CreateWebView = QWidget* (*)(QWidget*);
+
+// The module next to the program (build tree, or a relocated install), in the
+// install's library folder, or in the build tree this program came from.
+CreateWebView LoadFactory()
+{
+    static CreateWebView factory = []() -> CreateWebView {
+        EnsureShareContext();
+        const QString app = QCoreApplication::applicationDirPath();
+        const QStringList dirs = {app, app + QStringLiteral("/../" CORVANITE_MODULE_INSTALL_DIR),
+                                  QStringLiteral(CORVANITE_MODULE_BUILD_DIR)};
+        for (const QString& dir : dirs) {
+            QLibrary library(QDir(dir).filePath(QStringLiteral("libcorvanite_webview")));
+            if (auto f = reinterpret_cast<CreateWebView>(library.resolve("corvanite_create_web_view")))
+                return f; // the library stays loaded for the rest of the run
         }
-        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
-    }
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
-};
+        qWarning("corvanite: the web view module is missing; the page window stays empty");
+        return nullptr;
+    }();
+    return factory;
+}
 
 } // namespace
 
 CExplorer1::CExplorer1(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("m_browser"));
-    m_loadTimer.setSingleShot(true);
-    connect(&m_loadTimer, &QTimer::timeout, this, [this] {
-        if (m_view)
-            m_view->stop();
-        ShowFallback();
-    });
-}
-
-CExplorer1::~CExplorer1()
-{
-    // The page must go before the profile it was made with.
-    delete m_view;
-    m_view = nullptr;
 }
 
 void CExplorer1::Navigate(const QString& address)
 {
     m_pending = QUrl(address);
     if (m_view) {
-        m_view->load(m_pending);
-        m_loadTimer.start(kLoadTimeoutMs);
-        return;
+        QMetaObject::invokeMethod(m_view, "navigate", Q_ARG(QUrl, m_pending));
+    } else if (!m_creating) {
+        m_creating = true;
+        QTimer::singleShot(0, this, &CExplorer1::CreateView);
     }
-    QTimer::singleShot(0, this, &CExplorer1::CreateView);
 }
 
 void CExplorer1::CreateView()
 {
-    if (m_view)
+    const CreateWebView create = LoadFactory();
+    if (!create)
         return;
-    // No storage name: an off-the-record profile, kept in memory only.
-    m_profile = new QWebEngineProfile(this);
-    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
-    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
-    connect(m_profile, &QWebEngineProfile::downloadRequested, this,
-            [](QWebEngineDownloadRequest* download) { download->cancel(); });
-    QWebEngineSettings* settings = m_profile->settings();
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
-    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
-    settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
-
-    m_view = new QWebEngineView(this);
-    m_view->setPage(new AdPage(m_profile, m_view));
-    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    m_view = create(this);
     m_view->setGeometry(rect());
     m_view->show();
-    connect(m_view, &QWebEngineView::loadFinished, this, &CExplorer1::OnLoadFinished);
-    if (!m_pending.isEmpty()) {
-        m_view->load(m_pending);
-        m_loadTimer.start(kLoadTimeoutMs);
-    }
+    connect(m_view, SIGNAL(settled()), this, SIGNAL(Settled()));
+    if (!m_pending.isEmpty())
+        QMetaObject::invokeMethod(m_view, "navigate", Q_ARG(QUrl, m_pending));
 }
 
-void CExplorer1::OnLoadFinished(bool ok)
+bool CExplorer1::ShowsFallback() const
 {
-    if (m_showsFallback) {
-        emit Settled();
-        return;
-    }
-    m_loadTimer.stop();
-    if (ok)
-        emit Settled();
-    else
-        ShowFallback();
+    return m_view && m_view->property("showsFallback").toBool();
 }
 
-void CExplorer1::ShowFallback()
+QString CExplorer1::PageTitle() const
 {
-    m_loadTimer.stop();
-    if (!m_view || m_showsFallback)
-        return;
-    m_showsFallback = true;
-    m_view->setHtml(QString::fromUtf8(kFallbackPage));
+    return m_view ? m_view->property("pageTitle").toString() : QString();
 }
 
 void CExplorer1::resizeEvent(QResizeEvent* event)

@@ -1,39 +1,32 @@
-// The embedded web view of the advertisement window. Creating Qt WebEngine is
-// costly, so the view is made once the event loop runs, after the window is on
-// screen; Navigate before that only records the address.
-//
-// It shows a remote page over plain HTTP, so it runs locked down: an
-// off-the-record profile (nothing written to disk), no local file access, no
-// pop-ups, every permission request denied, no downloads, and links the user
-// clicks open in the system's browser. A page that cannot be loaded, or does
-// not load in time, is replaced by a small page of ours.
+// The advertisement window's browser control. The web view itself lives in a
+// module (libcorvanite_webview) that links Qt WebEngine; it is loaded once the
+// event loop runs, after the windows are on screen, so that start-up does not
+// pay for the web engine. Navigate before then only records the address.
 #pragma once
 
 #include <QPointer>
-#include <QTimer>
 #include <QUrl>
 #include <QWidget>
-
-class QWebEngineView;
-class QWebEngineProfile;
 
 class CExplorer1 : public QWidget
 {
     Q_OBJECT
 public:
     explicit CExplorer1(QWidget* parent = nullptr);
-    ~CExplorer1() override;
 
     // Starts loading the address; returns at once.
     void Navigate(const QString& address);
 
-    QWebEngineView* View() const { return m_view; }
-    bool ShowsFallback() const { return m_showsFallback; }
+    // The web view once created, or nullptr (not yet, or the module is missing).
+    QWidget* View() const { return m_view; }
+    bool ShowsFallback() const;
+    QString PageTitle() const;
 
+    // How long a page may take before our own page replaces it.
     static constexpr int kLoadTimeoutMs = 8000;
 
 signals:
-    // The view exists and its page, or our fallback, has finished loading.
+    // The page, or our fallback, has finished loading.
     void Settled();
 
 protected:
@@ -41,12 +34,8 @@ protected:
 
 private:
     void CreateView();
-    void OnLoadFinished(bool ok);
-    void ShowFallback();
 
-    QWebEngineProfile* m_profile = nullptr;
-    QWebEngineView* m_view = nullptr;
+    QPointer<QWidget> m_view;
     QUrl m_pending;
-    QTimer m_loadTimer;
-    bool m_showsFallback = false;
+    bool m_creating = false;
 };

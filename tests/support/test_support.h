@@ -63,7 +63,6 @@ void AcceptFileDialog(QFileDialog* dialog, const QString& path);
         if (qEnvironmentVariableIsEmpty("CORVANITE_AD_HOST"))                                     \
             qputenv("CORVANITE_AD_HOST", "127.0.0.1:1");                                          \
         testsupport::InitNativeThreads();                                                         \
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);                               \
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);                              \
         QApplication app(argc, argv);                                                             \
         TestClass tc;                                                                             \

@@ -8,7 +8,6 @@
 
 #include <QScreen>
 #include <QTcpServer>
-#include <QWebEngineView>
 
 using namespace windowtest;
 
@@ -51,7 +50,7 @@ private slots:
         QCOMPARE(ad->parentWidget(), dlg.get()); // owned by the main window
         QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
         QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->View(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(ad->m_browser->View()->title(), QString("Corvanite ad"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ad->m_browser->PageTitle(), QString("Corvanite ad"), 20000);
         QVERIFY(!ad->m_browser->ShowsFallback());
         QCOMPARE(server.requestCount(kPage), 1);
         QCOMPARE(server.totalRequests() - server.requestCount("/favicon.ico"), 1);
@@ -115,7 +114,7 @@ private slots:
         CDialogAD* ad = AdOf(dlg.get());
         QVERIFY(ad);
         QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->ShowsFallback(), CExplorer1::kLoadTimeoutMs + 8000);
-        QTRY_COMPARE_WITH_TIMEOUT(ad->m_browser->View()->title(), QString("Corvanite"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(ad->m_browser->PageTitle(), QString("Corvanite"), 5000);
         QVERIFY(dlg->isVisible());
         QVERIFY(Responsive(500));
         if (kind == "silent")

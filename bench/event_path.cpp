@@ -1,0 +1,79 @@
+// The event path inside the real window on real libvlc: the UI-thread cost of
+// one position refresh, and the largest gap the UI event loop shows while a
+// clip plays. usage: event_path CLIP
+#include "CCorvaniteDlg.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <X11/Xlib.h>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return 2;
+    XInitThreads();
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QApplication app(argc, argv);
+    const QString clip = QString::fromLocal8Bit(argv[1]);
+    CCorvaniteDlg dlg;
+    dlg.show();
+
+    // Answer the file dialog that the Open button shows.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            answer.stop();
+            d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(clip);
+            static_cast<QDialog*>(d)->accept();
+        }
+    });
+    answer.start(10);
+    QTimer::singleShot(200, [&] { dlg.findChild<QPushButton*>("m_btnOpen")->click(); });
+
+    auto* timeText = dlg.findChild<QLabel*>("m_staticTime");
+    QElapsedTimer clock;
+    qint64 last = -1;
+    qint64 maxGapNs = 0;
+    int ticks = 0;
+    bool playing = false;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (!playing && dlg.Length() > 0)
+            playing = true;
+        if (playing && last >= 0)
+            maxGapNs = std::max(maxGapNs, now - last);
+        last = now;
+        ++ticks;
+        // Stop a little before the end, while the clip still plays.
+        if (playing && timeText->text().mid(7, 2).toInt() >= 8) {
+            probe.stop();
+            app.quit();
+        }
+    });
+    clock.start();
+    probe.start(1);
+    app.exec();
+
+    // One refresh, timed on the UI thread while media is loaded.
+    std::vector<qint64> samples;
+    for (int i = 0; i < 2000; ++i) {
+        QElapsedTimer t;
+        t.start();
+        dlg.UpdatePosition();
+        samples.push_back(t.nsecsElapsed());
+    }
+    std::sort(samples.begin(), samples.end());
+    std::printf("%.1f %.2f\n", samples[samples.size() / 2] / 1000.0, maxGapNs / 1e6);
+    dlg.OnStop();
+    return 0;
+}
