@@ -10,10 +10,33 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QEvent>
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+namespace {
+// Times every queued call the window runs: the position refreshes that the
+// engine's events hand to the UI thread.
+class TimingApp : public QApplication
+{
+public:
+    using QApplication::QApplication;
+    QObject* window = nullptr;
+    std::vector<qint64> refreshNs;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (receiver != window || event->type() != QEvent::MetaCall)
+            return QApplication::notify(receiver, event);
+        QElapsedTimer t;
+        t.start();
+        const bool result = QApplication::notify(receiver, event);
+        refreshNs.push_back(t.nsecsElapsed());
+        return result;
+    }
+};
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -21,9 +44,10 @@ int main(int argc, char** argv)
         return 2;
     XInitThreads();
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    QApplication app(argc, argv);
+    TimingApp app(argc, argv);
     const QString clip = QString::fromLocal8Bit(argv[1]);
     CCorvaniteDlg dlg;
+    app.window = &dlg;
     dlg.show();
 
     // Answer the file dialog that the Open button shows.
@@ -64,16 +88,13 @@ int main(int argc, char** argv)
     probe.start(1);
     app.exec();
 
-    // One refresh, timed on the UI thread while media is loaded.
-    std::vector<qint64> samples;
-    for (int i = 0; i < 2000; ++i) {
-        QElapsedTimer t;
-        t.start();
-        dlg.UpdatePosition();
-        samples.push_back(t.nsecsElapsed());
-    }
+    std::vector<qint64>& samples = app.refreshNs;
+    if (samples.empty())
+        return 1;
     std::sort(samples.begin(), samples.end());
-    std::printf("%.1f %.2f\n", samples[samples.size() / 2] / 1000.0, maxGapNs / 1e6);
+    // Median UI time per refresh (us), largest loop gap (ms), refreshes run.
+    std::printf("%.1f %.2f %zu\n", samples[samples.size() / 2] / 1000.0, maxGapNs / 1e6,
+                samples.size());
     dlg.OnStop();
     return 0;
 }

@@ -1,5 +1,5 @@
 // Start-up time of a program as the X server sees it: from just before exec
-// to the MapNotify of its top-level window with the given name. Prints
+// to the MapNotify of its top-level window whose name contains the given text. Prints
 // milliseconds, then terminates the program.
 // usage: startup_probe WINDOW_NAME PROGRAM [ARGS...]
 #include <X11/Xlib.h>
@@ -17,7 +17,7 @@ bool HasName(Display* display, Window window, const char* name)
     char* text = nullptr;
     bool match = false;
     if (XFetchName(display, window, &text) && text) {
-        match = std::strcmp(text, name) == 0;
+        match = std::strstr(text, name) != nullptr;
         XFree(text);
     }
     return match;

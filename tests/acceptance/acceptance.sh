@@ -15,6 +15,16 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- program log:"; tail -n 30 "$log" || true; exit 1; }
 step() { echo "== $*"; }
+# The first visible window whose name matches, waiting up to 30 s. (A search
+# can die on a window destroyed while it walks the tree: it is simply retried.)
+find_window() {
+    for _ in $(seq 300); do
+        w=$(xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
 # Waits until no visible window has that name.
 wait_gone() {
     for _ in $(seq 100); do
@@ -25,7 +35,7 @@ wait_gone() {
 }
 # Types a path into the file dialog that is up, and confirms it.
 answer_file_dialog() {
-    dialog=$(timeout 15 xdotool search --sync --onlyvisible --name '^Open$' | head -n 1) ||
+    dialog=$(find_window '^Open$') ||
         fail "file dialog did not appear"
     xdotool windowfocus --sync "$dialog" 2>/dev/null || true
     sleep 0.5
@@ -49,9 +59,9 @@ step "start"
 CORVANITE_AD_HOST="127.0.0.1:$port" QT_QPA_PLATFORM=xcb \
 QT_LOGGING_RULES="corvanite.engine.trace.debug=true" "$app" > "$log" 2>&1 &
 pid=$!
-main=$(timeout 30 xdotool search --sync --onlyvisible --name '^Corvanite$' | head -n 1) ||
+main=$(find_window '^Corvanite$') ||
     fail "main window did not appear"
-timeout 30 xdotool search --sync --onlyvisible --name '^Dialog$' > /dev/null ||
+find_window '^Dialog$' > /dev/null ||
     fail "advertisement window did not appear"
 
 step "Media > Open file, type the path, Enter"

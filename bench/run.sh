@@ -1,0 +1,143 @@
+#!/bin/sh
+# Corvanite's benchmark: builds in release mode and prints medians over RUNS
+# runs (default 5) of start-up, playback and the event path, with the floors
+# and, where installed, VLC and mpv measured in the same run.
+#   sh bench/run.sh [RUNS]
+set -eu
+cd "$(dirname "$0")/.."
+runs=${1:-5}
+sh scripts/install-deps.sh
+command -v /usr/bin/time > /dev/null || { [ "$(id -u)" -eq 0 ] && apt-get install -y -q time > /dev/null; }
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANITE_TESTS=OFF \
+      -DCORVANITE_BENCH=ON > /dev/null
+cmake --build build-bench > /dev/null
+[ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+bin=$PWD/build-bench
+app=$bin/src/corvanite
+work=$(mktemp -d)
+chmod 755 "$work"
+xvfb_pid=""
+cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+
+# A private X server that peers running as another user may use too.
+for n in 71 72 73 74 75 76 77 78 79; do [ -e /tmp/.X$n-lock ] || break; done
+Xvfb ":$n" -ac -screen 0 1920x1080x24 > /dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$n"
+sleep 1
+
+echo "making a 10 s 1920x1080 H.264 clip..."
+clip=$work/clip1080.mp4
+ffmpeg -hide_banner -loglevel error -f lavfi -i "testsrc2=s=1920x1080:r=25:d=10" \
+    -f lavfi -i "sine=f=440:d=10" -c:v libx264 -preset fast -pix_fmt yuv420p -c:a aac \
+    -shortest -movflags +faststart "$clip"
+
+# The first visible window whose name matches, waiting up to 30 s. (A search
+# can die on a window destroyed while it walks the tree: it is simply retried.)
+find_window() {
+    for _ in $(seq 300); do
+        w=$(xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+as_user() { if [ "$(id -u)" -eq 0 ]; then runuser -u nobody -- env HOME="$work/home" DISPLAY="$DISPLAY" "$@"; else "$@"; fi; }
+mkdir -p "$work/home" && chmod 777 "$work/home"
+
+# Corvanite's window and video area sizes, read off the X server.
+"$app" > /dev/null 2>&1 &
+probe_pid=$!
+main=$(find_window '^Corvanite$')
+eval "$(xdotool getwindowgeometry --shell "$main")"
+win_w=$WIDTH win_h=$HEIGHT
+# The video area: 7 px margins beside it, so the native window WIDTH - 14 wide.
+video=$(xwininfo -tree -id "$main" | awk -v w=$((win_w - 14)) '{ for (i = 1; i <= NF; i++) if ($i ~ "^" w "x[0-9]+\\+") { split($i, g, /[x+]/); print g[1], g[2]; exit } }')
+kill "$probe_pid"; wait "$probe_pid" 2> /dev/null || true
+vid_w=${video% *} vid_h=${video#* }
+echo "window ${win_w}x${win_h}, video area ${vid_w}x${vid_h}"
+
+startup() { # NAME COMMAND...
+    i=0; while [ $i -lt "$runs" ]; do "$@" 2> /dev/null || true; i=$((i + 1)); done | median
+}
+s_app=$(startup "$bin/bench/startup_probe" Corvanite "$app")
+s_floor=$(startup "$bin/bench/startup_probe" BareFloor "$bin/bench/bare_window" "$win_w" "$win_h")
+s_vlc=- s_mpv=-
+command -v vlc > /dev/null && s_vlc=$(startup as_user "$bin/bench/startup_probe" "VLC media player" vlc --no-qt-privacy-ask)
+command -v mpv > /dev/null && s_mpv=$(startup "$bin/bench/startup_probe" mpv mpv --no-config --force-window=yes --idle=yes)
+
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+peak_kib() { awk '/VmHWM/ { print $2 }' "/proc/$1/status"; }
+
+# Corvanite plays the clip to its end, driven through its own Open dialog;
+# CPU counted from confirming the dialog to the end. Prints "cpu peak".
+play_corvanite() {
+    log=$work/play.log
+    QT_LOGGING_RULES="corvanite.engine.trace.debug=true" "$app" > "$log" 2>&1 &
+    pid=$!
+    main=$(find_window '^Corvanite$')
+    sleep 0.5
+    xdotool mousemove --window "$main" 20 10 click 1; sleep 0.4; xdotool key Down Return
+    dialog=$(find_window '^Open$')
+    xdotool windowfocus --sync "$dialog" 2> /dev/null || true
+    sleep 0.3; xdotool type --delay 2 "$clip"
+    start=$(cpu_ticks "$pid")
+    xdotool key Return
+    for _ in $(seq 200); do grep -q VLC_EVT_TIME_CHANGED "$log" && break; sleep 0.05; done
+    last=0 still=0
+    while [ "$still" -lt 10 ]; do
+        now=$(grep -c VLC_EVT_TIME_CHANGED "$log" || true)
+        if [ "$now" = "$last" ]; then still=$((still + 1)); else still=0; last=$now; fi
+        sleep 0.1
+    done
+    # The last second was idle (the clip had ended); it is counted.
+    end=$(cpu_ticks "$pid")
+    peak=$(peak_kib "$pid")
+    xdotool windowfocus --sync "$main" 2> /dev/null || true
+    xdotool key Escape; wait "$pid" 2> /dev/null || true
+    echo "$(echo "$start $end" | awk '{ printf "%.2f", ($2 - $1) / 100 }') $peak"
+}
+play_floor() { "$bin/bench/vlc_floor" "$clip" "$vid_w" "$vid_h" 2> /dev/null; }
+play_time() { # COMMAND...: whole-process user+sys and peak RSS
+    /usr/bin/time -f "%U %S %M" -o "$work/t" "$@" > /dev/null 2>&1 || true
+    awk '{ printf "%.2f %s\n", $1 + $2, $3 }' "$work/t"
+}
+collect() { # FUNCTION...: runs it RUNS times; prints "median-cpu median-peak"
+    i=0; : > "$work/c"
+    while [ $i -lt "$runs" ]; do "$@" >> "$work/c"; i=$((i + 1)); done
+    echo "$(cut -d' ' -f1 "$work/c" | median) $(cut -d' ' -f2 "$work/c" | median)"
+}
+set -- $(collect play_corvanite); p_app=$1 m_app=$2
+set -- $(collect play_floor); p_floor=$1 m_floor=$2
+p_cvlc=- m_cvlc=- p_mpv=- m_mpv=-
+if command -v cvlc > /dev/null; then
+    set -- $(collect play_time as_user cvlc --play-and-exit "$clip"); p_cvlc=$1 m_cvlc=$2
+fi
+if command -v mpv > /dev/null; then
+    set -- $(collect play_time mpv --no-config --really-quiet "$clip"); p_mpv=$1 m_mpv=$2
+fi
+
+# The event path: UI time per refresh, and the longest stall of the UI loop.
+i=0; : > "$work/e"
+while [ $i -lt "$runs" ]; do "$bin/bench/event_path" "$clip" 2> /dev/null >> "$work/e" || true; i=$((i + 1)); done
+e_refresh=$(cut -d' ' -f1 "$work/e" | median)
+e_gap=$(cut -d' ' -f2 "$work/e" | median)
+e_count=$(cut -d' ' -f3 "$work/e" | median)
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0 && a != "-") printf "%.2f", a / b; else print "-" }'; }
+echo
+echo "Corvanite benchmark, $(date -u +%Y-%m-%d), $(nproc) cores, $(uname -m), medians of $runs runs"
+printf '%-44s %12s %12s %8s\n' "measure" "Corvanite" "floor" "ratio"
+printf '%-44s %12s %12s %8s\n' "start-up to main window mapped (ms)" "$s_app" "$s_floor" "$(ratio "$s_app" "$s_floor")"
+printf '%-44s %12s %12s %8s\n' "play 10 s 1080p H.264: CPU user+sys (s)" "$p_app" "$p_floor" "$(ratio "$p_app" "$p_floor")"
+printf '%-44s %12s %12s %8s\n' "play 10 s 1080p H.264: peak RSS (MiB)" "$(ratio "$m_app" 1024)" "$(ratio "$m_floor" 1024)" "$(ratio "$m_app" "$m_floor")"
+printf '%-44s %12s\n' "UI time per position refresh (us)" "$e_refresh"
+printf '%-44s %12s\n' "position refreshes run in 8 s of play" "$e_count"
+printf '%-44s %12s\n' "largest UI event-loop gap while playing (ms)" "$e_gap"
+echo
+printf '%-44s %12s %12s\n' "peers (where installed)" "VLC" "mpv"
+printf '%-44s %12s %12s\n' "start-up to window mapped (ms)" "$s_vlc" "$s_mpv"
+printf '%-44s %12s %12s\n' "play, whole process CPU (s)" "$p_cvlc" "$p_mpv"
+printf '%-44s %12s %12s\n' "play, peak RSS (MiB)" "$(ratio "$m_cvlc" 1024)" "$(ratio "$m_mpv" 1024)"
