@@ -75,6 +75,8 @@ protected:
 #endif
 
 private:
+    // The queued half of RequestUpdatePosition, on the UI thread.
+    Q_INVOKABLE void OnRefreshQueued();
     void DoDataExchange();
     void OnInitDialog();
     void ArrangeClient();

@@ -5,6 +5,7 @@
 #include "tracing.h"
 
 #include <QLabel>
+#include <QMetaMethod>
 #include <QPushButton>
 #include <QSlider>
 
@@ -26,14 +27,17 @@ void CCorvaniteDlg::RequestUpdatePosition()
 {
     if (m_refreshPending.exchange(true))
         return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            // Cleared first: an event arriving during this refresh queues the next.
-            m_refreshPending = false;
-            UpdatePosition();
-        },
-        Qt::QueuedConnection);
+    // Looked up once; the queued call itself is a plain posted event.
+    static const QMetaMethod refresh =
+        staticMetaObject.method(staticMetaObject.indexOfMethod("OnRefreshQueued()"));
+    refresh.invoke(this, Qt::QueuedConnection);
+}
+
+void CCorvaniteDlg::OnRefreshQueued()
+{
+    // Cleared first: an event arriving during this refresh queues the next.
+    m_refreshPending = false;
+    UpdatePosition();
 }
 
 void CCorvaniteDlg::UpdatePosition()

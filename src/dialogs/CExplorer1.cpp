@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QOpenGLContext>
 #include <QResizeEvent>
@@ -34,12 +35,15 @@ using CreateWebView = QWidget* (*)(QWidget*);
 CreateWebView LoadFactory()
 {
     static CreateWebView factory = []() -> CreateWebView {
-        EnsureShareContext();
         const QString app = QCoreApplication::applicationDirPath();
         const QStringList dirs = {app, app + QStringLiteral("/../" CORVANITE_MODULE_INSTALL_DIR),
                                   QStringLiteral(CORVANITE_MODULE_BUILD_DIR)};
         for (const QString& dir : dirs) {
-            QLibrary library(QDir(dir).filePath(QStringLiteral("libcorvanite_webview")));
+            const QString path = QDir(dir).filePath(QStringLiteral("libcorvanite_webview.so"));
+            if (!QFileInfo::exists(path))
+                continue;
+            EnsureShareContext();
+            QLibrary library(path);
             if (auto f = reinterpret_cast<CreateWebView>(library.resolve("corvanite_create_web_view")))
                 return f; // the library stays loaded for the rest of the run
         }

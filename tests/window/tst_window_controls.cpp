@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <atomic>
 #include <thread>
 
 using namespace windowtest;
@@ -99,6 +100,31 @@ private slots:
         fakevlc::fireTimeChanged(1);
         QCoreApplication::processEvents();
         QCOMPARE(Calls("libvlc_media_player_get_length"), 2);
+    }
+
+    // Events from a libvlc thread while the user works the controls: only the
+    // UI thread may touch the window (checked under ThreadSanitizer too).
+    void eventsWhileUserActs()
+    {
+        fakevlc::state().length = 120000;
+        fakevlc::state().time = 30000;
+        std::atomic<bool> stop{false};
+        std::thread libvlc([&] {
+            while (!stop)
+                fakevlc::fireTimeChanged(30000);
+        });
+        auto* volume = Child<QSlider>(W(), "m_sliderVolume");
+        volume->setFocus();
+        for (int i = 0; i < 20; ++i) {
+            QTest::mouseClick(Child<QPushButton>(W(), "m_btnStop"), Qt::LeftButton);
+            QTest::keyClick(volume, i % 2 ? Qt::Key_Left : Qt::Key_Right);
+            QTest::qWait(5);
+        }
+        stop = true;
+        libvlc.join();
+        QTRY_COMPARE(TimeText(W()), QString("[00:00:30/00:02:00]"));
+        QCOMPARE(Child<QSlider>(W(), "m_sliderPosition")->value(), 25);
+        QCOMPARE(m_dlg->Length(), MediaTime(120000));
     }
 
     void playAndPause()
