@@ -33,16 +33,8 @@ ffmpeg -hide_banner -loglevel error -f lavfi -i "testsrc2=s=1920x1080:r=25:d=10"
     -f lavfi -i "sine=f=440:d=10" -c:v libx264 -preset fast -pix_fmt yuv420p -c:a aac \
     -shortest -movflags +faststart "$clip"
 
-# The first visible window whose name matches, waiting up to 30 s. (A search
-# can die on a window destroyed while it walks the tree: it is simply retried.)
-find_window() {
-    for _ in $(seq 300); do
-        w=$(xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
+fail() { echo "bench: $*" >&2; exit 1; }
+. tests/acceptance/xdo.sh
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 as_user() { if [ "$(id -u)" -eq 0 ]; then runuser -u nobody -- env HOME="$work/home" DISPLAY="$DISPLAY" "$@"; else "$@"; fi; }
 mkdir -p "$work/home" && chmod 777 "$work/home"
@@ -79,7 +71,7 @@ play_corvanite() {
     pid=$!
     main=$(find_window '^Corvanite$')
     sleep 0.5
-    xdotool mousemove --window "$main" 20 10 click 1; sleep 0.4; xdotool key Down Return
+    open_file_dialog "$main"
     dialog=$(find_window '^Open$')
     xdotool windowfocus --sync "$dialog" 2> /dev/null || true
     sleep 0.3; xdotool type --delay 2 "$clip"
@@ -100,9 +92,11 @@ play_corvanite() {
     echo "$(echo "$start $end" | awk '{ printf "%.2f", ($2 - $1) / 100 }') $peak"
 }
 play_floor() { "$bin/bench/vlc_floor" "$clip" "$vid_w" "$vid_h" 2> /dev/null; }
-play_time() { # COMMAND...: whole-process user+sys and peak RSS
-    /usr/bin/time -f "%U %S %M" -o "$work/t" "$@" > /dev/null 2>&1 || true
-    awk '{ printf "%.2f %s\n", $1 + $2, $3 }' "$work/t"
+play_time() { # [as_user] COMMAND...: whole-process user+sys and peak RSS
+    runner=""
+    [ "$1" = as_user ] && { runner=as_user; shift; }
+    $runner /usr/bin/time -f "%U %S %M" -o "$work/home/t" "$@" > /dev/null 2>&1 || true
+    awk '{ printf "%.2f %s\n", $1 + $2, $3 }' "$work/home/t"
 }
 collect() { # FUNCTION...: runs it RUNS times; prints "median-cpu median-peak"
     i=0; : > "$work/c"

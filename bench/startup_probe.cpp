@@ -3,11 +3,13 @@
 // milliseconds, then terminates the program.
 // usage: startup_probe WINDOW_NAME PROGRAM [ARGS...]
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,23 +42,49 @@ int main(int argc, char** argv)
     const auto start = std::chrono::steady_clock::now();
     const pid_t child = fork();
     if (child == 0) {
+        // The program's output must not hold our caller's pipes open.
+        freopen("/dev/null", "w", stdout);
         execvp(argv[2], argv + 2);
         _exit(127);
     }
+    const auto elapsed = [&] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
     double elapsedMs = -1;
+    const int fd = ConnectionNumber(display);
     while (elapsedMs < 0) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == MapNotify && HasName(display, event.xmap.window, argv[1])) {
-            elapsedMs = std::chrono::duration<double, std::milli>(
-                            std::chrono::steady_clock::now() - start)
-                            .count();
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            // Some programs name a window only after mapping it: watch names too.
+            if (event.type == MapNotify) {
+                XSelectInput(display, event.xmap.window, PropertyChangeMask);
+                if (HasName(display, event.xmap.window, argv[1]))
+                    elapsedMs = elapsed();
+            } else if (event.type == PropertyNotify && event.xproperty.atom == XA_WM_NAME &&
+                       HasName(display, event.xproperty.window, argv[1])) {
+                elapsedMs = elapsed();
+            }
         }
+        if (elapsedMs >= 0)
+            break;
         int status = 0;
         if (waitpid(child, &status, WNOHANG) == child) {
             std::fprintf(stderr, "startup_probe: program ended before mapping\n");
             return 1;
         }
+        if (elapsed() > 30000) {
+            std::fprintf(stderr, "startup_probe: no window named %s\n", argv[1]);
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+            return 1;
+        }
+        fd_set fds;
+        FD_ZERO(&fds);
+        FD_SET(fd, &fds);
+        timeval tv{0, 20000};
+        select(fd + 1, &fds, nullptr, nullptr, &tv);
     }
     std::printf("%.1f\n", elapsedMs);
     std::fflush(stdout);

@@ -15,35 +15,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- program log:"; tail -n 30 "$log" || true; exit 1; }
 step() { echo "== $*"; }
-# The first visible window whose name matches, waiting up to 30 s. (A search
-# can die on a window destroyed while it walks the tree: it is simply retried.)
-find_window() {
-    for _ in $(seq 300); do
-        w=$(xdotool search --onlyvisible --name "$1" 2> /dev/null | head -n 1)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-# Waits until no visible window has that name.
-wait_gone() {
-    for _ in $(seq 100); do
-        xdotool search --onlyvisible --name "$1" > /dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    fail "window '$1' did not go away"
-}
-# Types a path into the file dialog that is up, and confirms it.
-answer_file_dialog() {
-    dialog=$(find_window '^Open$') ||
-        fail "file dialog did not appear"
-    xdotool windowfocus --sync "$dialog" 2>/dev/null || true
-    sleep 0.5
-    xdotool type --delay 5 "$1"
-    sleep 0.3
-    xdotool key Return
-    wait_gone '^Open$'
-}
+. "$(dirname "$0")/xdo.sh"
 
 # The page server, kept alive by an open pipe on its stdin.
 mkfifo "$work/keep"
@@ -65,11 +37,8 @@ find_window '^Dialog$' > /dev/null ||
     fail "advertisement window did not appear"
 
 step "Media > Open file, type the path, Enter"
-xdotool windowfocus --sync "$main" 2>/dev/null || true
 eval "$(xdotool getwindowgeometry --shell "$main")"
-xdotool mousemove --window "$main" 20 10 click 1
-sleep 0.5
-xdotool key Down Return
+open_file_dialog "$main"
 answer_file_dialog "$media/long.mp4"
 sleep 3
 grep -q "VLC_EVT_TIME_CHANGED: new_time [0-9]*\[ms\]" "$log" || fail "no time-changed trace"

@@ -71,6 +71,19 @@ std::size_t listenerCount()
     return g_listeners.size();
 }
 
+int callCount(const char* name)
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    return static_cast<int>(std::count(g_state.calls.begin(), g_state.calls.end(), name));
+}
+
+int callIndex(const char* name)
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    const auto& c = g_state.calls;
+    return static_cast<int>(std::find(c.begin(), c.end(), name) - c.begin());
+}
+
 } // namespace fakevlc
 
 using fakevlc::g_state;

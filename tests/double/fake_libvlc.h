@@ -49,5 +49,9 @@ void reset();
 // holding the listener lock while they run. Safe from any thread.
 void fireTimeChanged(std::int64_t newTime);
 std::size_t listenerCount();
+// How often a libvlc function was called, and the index of its first call
+// (or the number of calls when it was never called).
+int callCount(const char* name);
+int callIndex(const char* name);
 
 } // namespace fakevlc

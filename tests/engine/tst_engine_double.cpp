@@ -9,18 +9,8 @@
 
 namespace {
 
-int CountCalls(const char* name)
-{
-    const auto& calls = fakevlc::state().calls;
-    return static_cast<int>(std::count(calls.begin(), calls.end(), std::string(name)));
-}
-
-int IndexOf(const char* name)
-{
-    const auto& calls = fakevlc::state().calls;
-    const auto it = std::find(calls.begin(), calls.end(), std::string(name));
-    return it == calls.end() ? -1 : static_cast<int>(it - calls.begin());
-}
+using fakevlc::callCount;
+using fakevlc::callIndex;
 
 struct Received
 {
@@ -66,7 +56,7 @@ private slots:
         const std::vector<std::string> expected{"-I", "dumy", "--ignore-config"};
         QCOMPARE(args[1], expected);
         engine.Play();
-        QCOMPARE(CountCalls("libvlc_media_player_play"), 1);
+        QCOMPARE(callCount("libvlc_media_player_play"), 1);
     }
 
     void noInstanceIsSafe()
@@ -104,9 +94,9 @@ private slots:
             engine.Play();
             QCOMPARE(engine.GetTime(), MediaTime(-1));
         }
-        QCOMPARE(CountCalls("libvlc_media_new_path"), 0);
-        QCOMPARE(CountCalls("libvlc_media_player_play"), 0);
-        QCOMPARE(CountCalls("libvlc_release"), 1);
+        QCOMPARE(callCount("libvlc_media_new_path"), 0);
+        QCOMPARE(callCount("libvlc_media_player_play"), 0);
+        QCOMPARE(callCount("libvlc_release"), 1);
     }
 
     void mute_data()
@@ -148,8 +138,8 @@ private slots:
         QCOMPARE(fakevlc::state().xwindow, std::uint32_t(0x2a00007));
         engine.Pause();
         engine.Stop();
-        QCOMPARE(CountCalls("libvlc_media_player_pause"), 1);
-        QCOMPARE(CountCalls("libvlc_media_player_stop"), 1);
+        QCOMPARE(callCount("libvlc_media_player_pause"), 1);
+        QCOMPARE(callCount("libvlc_media_player_stop"), 1);
     }
 
     void snapshot()
@@ -201,13 +191,19 @@ private slots:
         {
             CMediaEngine engine;
             engine.OpenMedia(u"/a.mp4");
-            QCOMPARE(CountCalls("libvlc_media_player_play"), 0);
+            QCOMPARE(callCount("libvlc_media_player_play"), 0);
             const void* first = fakevlc::state().playerMedia;
             engine.OpenMedia(u"/b.mp4");
             QVERIFY(fakevlc::state().playerMedia != first);
             QCOMPARE(fakevlc::state().liveMedia, 1);
             // The new item is handed over before the old one is let go.
-            QVERIFY(IndexOf("libvlc_media_release") > 0);
+            const auto& calls = fakevlc::state().calls;
+            const auto lastSet = std::find(calls.rbegin(), calls.rend(),
+                                           std::string("libvlc_media_player_set_media"));
+            const auto release = std::find(calls.rbegin(), calls.rend(),
+                                           std::string("libvlc_media_release"));
+            QVERIFY(release < lastSet); // later in call order
+
         }
         QCOMPARE(fakevlc::state().liveMedia, 0);
     }
@@ -229,21 +225,21 @@ private slots:
         CMediaEngine engine;
         fakevlc::state().playerState = state;
         engine.Play();
-        QCOMPARE(CountCalls("libvlc_media_player_stop"), stops);
-        QCOMPARE(CountCalls("libvlc_media_player_play"), 1);
+        QCOMPARE(callCount("libvlc_media_player_stop"), stops);
+        QCOMPARE(callCount("libvlc_media_player_play"), 1);
         if (stops)
-            QVERIFY(IndexOf("libvlc_media_player_stop") < IndexOf("libvlc_media_player_play"));
+            QVERIFY(callIndex("libvlc_media_player_stop") < callIndex("libvlc_media_player_play"));
     }
 
     void releaseOrder()
     {
         { CMediaEngine engine; }
-        const int player = IndexOf("libvlc_media_player_release");
-        const int instance = IndexOf("libvlc_release");
-        QVERIFY(player >= 0);
+        const int player = callIndex("libvlc_media_player_release");
+        const int instance = callIndex("libvlc_release");
+        QVERIFY(player < int(fakevlc::state().calls.size()));
         QVERIFY(instance > player);
-        QVERIFY(IndexOf("libvlc_new") < IndexOf("libvlc_media_player_new"));
-        QVERIFY(IndexOf("libvlc_media_player_new") < IndexOf("libvlc_media_player_event_manager"));
+        QVERIFY(callIndex("libvlc_new") < callIndex("libvlc_media_player_new"));
+        QVERIFY(callIndex("libvlc_media_player_new") < callIndex("libvlc_media_player_event_manager"));
     }
 
     void events()
@@ -273,7 +269,7 @@ private slots:
             engine.AttachEvent(&Record, &received);
         }
         QCOMPARE(fakevlc::listenerCount(), std::size_t(0));
-        QVERIFY(IndexOf("libvlc_event_detach") < IndexOf("libvlc_media_player_release"));
+        QVERIFY(callIndex("libvlc_event_detach") < callIndex("libvlc_media_player_release"));
     }
 
     void detachWaitsForRunningCallback()

@@ -14,11 +14,6 @@
 using namespace windowtest;
 
 namespace {
-int Calls(const char* name)
-{
-    const auto& c = fakevlc::state().calls;
-    return int(std::count(c.begin(), c.end(), std::string(name)));
-}
 
 // Answers the next file dialog with path, or cancels it when path is empty.
 void AnswerFileDialog(const QString& path)
@@ -75,12 +70,12 @@ private slots:
         QCOMPARE(Child<QSlider>(W(), "m_sliderPosition")->value(), 68);
         QCOMPARE(m_dlg->Length(), MediaTime(5400000));
         // The refresh sets the trackbar; a program-set position never seeks.
-        QCOMPARE(Calls("libvlc_media_player_set_time"), 0);
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_set_time"), 0);
         // Beyond the length: handed to the trackbar, which bounds it.
         fakevlc::state().time = 6000000;
         fakevlc::fireTimeChanged(6000000);
         QTRY_COMPARE(Child<QSlider>(W(), "m_sliderPosition")->value(), 100);
-        QCOMPARE(Calls("libvlc_media_player_set_time"), 0);
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_set_time"), 0);
     }
 
     void stormLeavesOneRefreshQueued()
@@ -94,12 +89,12 @@ private slots:
         });
         libvlc.join();
         QCoreApplication::processEvents();
-        QCOMPARE(Calls("libvlc_media_player_get_length"), 1);
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_get_length"), 1);
         QCOMPARE(TimeText(W()), QString("[00:00:00/00:00:01]"));
         // The next event after a refresh queues the next one.
         fakevlc::fireTimeChanged(1);
         QCoreApplication::processEvents();
-        QCOMPARE(Calls("libvlc_media_player_get_length"), 2);
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_get_length"), 2);
     }
 
     // Events from a libvlc thread while the user works the controls: only the
@@ -132,8 +127,8 @@ private slots:
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnPlay"), Qt::LeftButton);
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
-        QCOMPARE(Calls("libvlc_media_player_play"), 1);
-        QCOMPARE(Calls("libvlc_media_player_pause"), 2);
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 1);
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_pause"), 2);
     }
 
     void stopResetsElapsed()
@@ -149,8 +144,8 @@ private slots:
         QCOMPARE(TimeText(W()), QString("[00:00:00/00:04:56]"));
         QCOMPARE(Child<QSlider>(W(), "m_sliderPosition")->value(), 0);
         QCOMPARE(m_dlg->Length(), MediaTime(0));
-        QCOMPARE(Calls("libvlc_media_player_stop"), 2);
-        QCOMPARE(Calls("libvlc_media_player_set_time"), 0);
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_stop"), 2);
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_set_time"), 0);
         QCOMPARE(GroupTitle(W()), QString("Media control"));
     }
 
@@ -186,7 +181,7 @@ private slots:
         QVERIFY(ShowsIcon(mute, ":/icons/sound_off.svg"));
         volume->setFocus();
         volume->setValue(50); // program-set: nothing reaches the engine
-        QCOMPARE(Calls("libvlc_audio_set_volume"), 0);
+        QCOMPARE(fakevlc::callCount("libvlc_audio_set_volume"), 0);
         QTest::keyClick(volume, Qt::Key_Home);
         QCOMPARE(fakevlc::state().setVolume, (std::vector<int>{0}));
         QCOMPARE(Child<QLabel>(W(), "m_staticVolumePercent")->text(), QString("0"));
@@ -207,7 +202,7 @@ private slots:
         auto* position = Child<QSlider>(W(), "m_sliderPosition");
         position->setFocus();
         position->setValue(49); // as the refresh and Stop set it
-        QCOMPARE(Calls("libvlc_media_player_set_time"), 0);
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_set_time"), 0);
         QTest::keyClick(position, Qt::Key_Right);
         QTest::keyClick(position, Qt::Key_End);
         QCOMPARE(fakevlc::state().setTime, (std::vector<std::int64_t>{1800000, 3600000}));
@@ -247,7 +242,7 @@ private slots:
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnOpen"), Qt::LeftButton);
         QCOMPARE(fakevlc::state().mediaPaths.size(), std::size_t(1));
         QCOMPARE(QString::fromStdString(fakevlc::state().mediaPaths[0]), path);
-        QCOMPARE(Calls("libvlc_media_player_play"), 1);
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 1);
         QCOMPARE(GroupTitle(W()), title);
     }
 
@@ -276,7 +271,7 @@ private slots:
         QCOMPARE(QString::fromStdString(fakevlc::state().snapshots[0].path), shot);
         QCOMPARE(fakevlc::state().snapshots[0].width, 640u);
         QCOMPARE(GroupTitle(W()), QString("Media control"));
-        QCOMPARE(Calls("libvlc_media_player_play"), 0);
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 0);
         fakevlc::state().calls.clear();
         AnswerFileDialog(QString());
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnCapture"), Qt::LeftButton);
@@ -351,7 +346,7 @@ private slots:
         }
         const std::string& sent = location ? s.mediaLocations.at(0) : s.mediaPaths.at(0);
         QCOMPARE(QString::fromStdString(sent), text);
-        QCOMPARE(Calls("libvlc_media_player_play"), 1);
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 1);
         QCOMPARE(GroupTitle(W()), text);
     }
 };

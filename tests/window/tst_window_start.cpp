@@ -17,16 +17,6 @@ void CaptureMessage(QtMsgType, const QMessageLogContext& context, const QString&
     if (QLatin1String(context.category) == QLatin1String("corvanite.engine.trace"))
         g_messages << text;
 }
-int Calls(const char* name)
-{
-    const auto& c = fakevlc::state().calls;
-    return int(std::count(c.begin(), c.end(), std::string(name)));
-}
-int IndexOf(const char* name)
-{
-    const auto& c = fakevlc::state().calls;
-    return int(std::find(c.begin(), c.end(), std::string(name)) - c.begin());
-}
 } // namespace
 
 class TstWindowStart : public QObject
@@ -107,8 +97,8 @@ private slots:
         QVERIFY(dlg);
         QCOMPARE(fakevlc::state().xwindow,
                  std::uint32_t(Child<QWidget>(dlg.get(), "m_staticVideo")->winId()));
-        QVERIFY(IndexOf("libvlc_media_player_set_xwindow") < IndexOf("libvlc_event_attach"));
-        QVERIFY(IndexOf("libvlc_event_attach") < IndexOf("libvlc_audio_get_volume"));
+        QVERIFY(fakevlc::callIndex("libvlc_media_player_set_xwindow") < fakevlc::callIndex("libvlc_event_attach"));
+        QVERIFY(fakevlc::callIndex("libvlc_event_attach") < fakevlc::callIndex("libvlc_audio_get_volume"));
         QCOMPARE(fakevlc::listenerCount(), std::size_t(1));
         dlg.reset();
         QCOMPARE(fakevlc::listenerCount(), std::size_t(0));
@@ -153,7 +143,7 @@ private slots:
         QTest::keyClick(dlg.get(), Qt::Key_Escape);
         QCOMPARE(dlg->result(), int(QDialog::Rejected));
         QVERIFY(!dlg->isVisible());
-        QCOMPARE(Calls("libvlc_media_player_stop"), 1);
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_stop"), 1);
     }
 
     void closeBoxStopsAndCloses()
@@ -162,7 +152,7 @@ private slots:
         QVERIFY(dlg);
         QVERIFY(dlg->close());
         QCOMPARE(dlg->result(), int(QDialog::Rejected));
-        QCOMPARE(Calls("libvlc_media_player_stop"), 1);
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_stop"), 1);
     }
 
     void enter_data()
@@ -187,8 +177,8 @@ private slots:
         if (closes)
             QCOMPARE(dlg->result(), int(QDialog::Accepted));
         // Enter never stops playback; on Play it plays.
-        QCOMPARE(Calls("libvlc_media_player_stop"), 0);
-        QCOMPARE(Calls("libvlc_media_player_play"), closes ? 0 : 1);
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_stop"), 0);
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), closes ? 0 : 1);
     }
 
     void aboutBox_data()
@@ -222,7 +212,7 @@ private slots:
         QVERIFY(texts.contains("Corvanite, Version 1.0"));
         QVERIFY(texts.filter("Copyright").size() == 1);
         QVERIFY(dlg->isVisible());
-        QCOMPARE(Calls("libvlc_media_player_stop"), 0);
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_stop"), 0);
     }
 
     void layoutFollowsResize_data()
