@@ -57,6 +57,39 @@ private slots:
     }
     void cleanup() { m_dlg.reset(); }
 
+    void startsWithEveryControl()
+    {
+        QCOMPARE(W()->windowTitle(), QString("Corvanite"));
+        QCOMPARE(GroupTitle(W()), QString("Media control"));
+        QCOMPARE(TimeText(W()), QString("[00:00:00/00:00:00]"));
+        const struct
+        {
+            const char* member;
+            const char* tip;
+            const char* icon;
+        } buttons[] = {{"m_btnPlay", "Play", ":/icons/play.svg"},
+                       {"m_btnPause", "Pause", ":/icons/pause.svg"},
+                       {"m_btnStop", "Stop", ":/icons/stop.svg"},
+                       {"m_btnMute", "Mute", ":/icons/sound_on.svg"},
+                       {"m_btnOpen", "Open", ":/icons/open.svg"},
+                       {"m_btnCapture", "Capture", ":/icons/capture.svg"}};
+        for (const auto& b : buttons) {
+            auto* button = Child<QPushButton>(W(), b.member);
+            QVERIFY2(button && button->isVisible(), b.member);
+            QCOMPARE(button->toolTip(), QString(b.tip));
+            QVERIFY2(ShowsIcon(button, b.icon), b.member);
+            QVERIFY(button->text().isEmpty());
+        }
+        // The engine's volume, as libvlc reports it before any audio output
+        // exists, with no percent sign.
+        CMediaEngine reference;
+        const QString volume = Child<QLabel>(W(), "m_staticVolumePercent")->text();
+        QCOMPARE(volume, QString::number(reference.GetVolume()));
+        QVERIFY(!volume.contains('%'));
+        QCOMPARE(Child<QLabel>(W(), "m_staticVolume")->text(), QString("Volume"));
+        QVERIFY(Child<QWidget>(W(), "m_staticVideo")->testAttribute(Qt::WA_NativeWindow));
+    }
+
     void playsAndDisplayFollows()
     {
         OpenClip(MediaPath("clip.mp4"));
