@@ -5,12 +5,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <QEvent>
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <cstdio>

@@ -2,8 +2,8 @@
 // to the MapNotify of its top-level window whose name contains the given text. Prints
 // milliseconds, then terminates the program.
 // usage: startup_probe WINDOW_NAME PROGRAM [ARGS...]
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <chrono>
 #include <csignal>

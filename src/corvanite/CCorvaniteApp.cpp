@@ -17,11 +17,11 @@ void CCorvaniteApp::PrepareProcess()
 #if defined(CORVANITE_HAVE_X11)
     XInitThreads();
 #endif
-    const std::string forced = corvanite::ForcedQpaPlatform(
-        qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(),
-        qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(),
-        qEnvironmentVariable("XDG_SESSION_TYPE").toStdString(),
-        qEnvironmentVariable("DISPLAY").toStdString());
+    const std::string forced =
+        corvanite::ForcedQpaPlatform(qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(),
+                                     qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(),
+                                     qEnvironmentVariable("XDG_SESSION_TYPE").toStdString(),
+                                     qEnvironmentVariable("DISPLAY").toStdString());
     if (!forced.empty())
         qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(forced));
 }

@@ -16,7 +16,10 @@
 #include <windows.h>
 #endif
 
-static void InitResources() { Q_INIT_RESOURCE(corvanite); }
+static void InitResources()
+{
+    Q_INIT_RESOURCE(corvanite);
+}
 
 namespace {
 
@@ -27,7 +30,10 @@ template <typename T> T* Bind(const std::vector<QWidget*>& controls, int id, con
     return widget;
 }
 
-QIcon LoadIcon(int id) { return QIcon(QString::fromLatin1(res::IconPath(id))); }
+QIcon LoadIcon(int id)
+{
+    return QIcon(QString::fromLatin1(res::IconPath(id)));
+}
 
 } // namespace
 
@@ -163,9 +169,18 @@ void CCorvaniteDlg::OnInitDialog()
     m_btnOpen->setIcon(LoadIcon(res::IDI_OPEN));
     m_btnCapture->setIcon(LoadIcon(res::IDI_CAPTURE));
 
-    m_controlList = {m_groupControls, m_sliderPosition, m_staticTime,   m_btnPlay,
-                     m_btnPause,      m_btnStop,        m_btnMute,      m_btnOpen,
-                     m_staticVolume,  m_sliderVolume,   m_staticVolumePercent, m_btnCapture};
+    m_controlList = {m_groupControls,
+                     m_sliderPosition,
+                     m_staticTime,
+                     m_btnPlay,
+                     m_btnPause,
+                     m_btnStop,
+                     m_btnMute,
+                     m_btnOpen,
+                     m_staticVolume,
+                     m_sliderVolume,
+                     m_staticVolumePercent,
+                     m_btnCapture};
     m_bInitialized = true;
 
     m_lastClientSize = m_client->size();
@@ -220,7 +235,10 @@ void CCorvaniteDlg::OnOkClicked()
 }
 
 // Esc, the close box and Alt+F4 all arrive here.
-void CCorvaniteDlg::reject() { OnCancelClicked(); }
+void CCorvaniteDlg::reject()
+{
+    OnCancelClicked();
+}
 
 void CCorvaniteDlg::OnCancelClicked()
 {

@@ -13,9 +13,9 @@
 #include <QList>
 #include <QSize>
 #include <atomic>
+#include <drives.h>
 #include <functional>
 #include <optional>
-#include <drives.h>
 
 class QAbstractSlider;
 class QGroupBox;
@@ -115,7 +115,7 @@ private:
     QPushButton* m_btnCapture = nullptr;
 
     QMenuBar* m_menuBar = nullptr;
-    QWidget* m_client = nullptr; // the client area below the menu bar
+    QWidget* m_client = nullptr;      // the client area below the menu bar
     std::vector<QWidget*> m_controls; // by template order, for lookups by identifier
     std::atomic<bool> m_refreshPending{false};
     DriveLookup m_driveLookup;

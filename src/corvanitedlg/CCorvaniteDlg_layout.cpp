@@ -43,10 +43,10 @@ void CCorvaniteDlg::LayoutControls(int cx, int cy)
     if (!m_bInitialized)
         return;
     const QRect g = m_groupControls->geometry();
-    const corvanite::LayoutPlan plan = corvanite::PlanLayout(
-        cx, cy, {m_client->width(), m_client->height()},
-        {m_lastClientSize.width(), m_lastClientSize.height()},
-        {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
+    const corvanite::LayoutPlan plan =
+        corvanite::PlanLayout(cx, cy, {m_client->width(), m_client->height()},
+                              {m_lastClientSize.width(), m_lastClientSize.height()},
+                              {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()});
     const corvanite::Rect& v = plan.video;
     m_staticVideo->setGeometry(v.left, v.top, v.Width(), v.Height());
     for (QWidget* control : std::as_const(m_controlList)) {

@@ -56,7 +56,10 @@ void CCorvaniteDlg::OpenAndPlay(const QString& file)
     m_groupControls->setTitle(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
 }
 
-void CCorvaniteDlg::OnOpen() { OnMediaOpenFile(); }
+void CCorvaniteDlg::OnOpen()
+{
+    OnMediaOpenFile();
+}
 
 void CCorvaniteDlg::OnMediaOpenFile()
 {

@@ -48,9 +48,15 @@ void CCorvaniteDlg::UpdatePosition()
     m_sliderPosition->setValue(corvanite::SliderPosition(time, m_length));
 }
 
-void CCorvaniteDlg::OnPlay() { m_engine.Play(); }
+void CCorvaniteDlg::OnPlay()
+{
+    m_engine.Play();
+}
 
-void CCorvaniteDlg::OnPause() { m_engine.Pause(); }
+void CCorvaniteDlg::OnPause()
+{
+    m_engine.Pause();
+}
 
 void CCorvaniteDlg::OnStop()
 {

@@ -44,7 +44,8 @@ CreateWebView LoadFactory()
                 continue;
             EnsureShareContext();
             QLibrary library(path);
-            if (auto f = reinterpret_cast<CreateWebView>(library.resolve("corvanite_create_web_view")))
+            if (auto f =
+                    reinterpret_cast<CreateWebView>(library.resolve("corvanite_create_web_view")))
                 return f; // the library stays loaded for the rest of the run
         }
         qWarning("corvanite: the web view module is missing; the page window stays empty");

@@ -46,8 +46,8 @@ QWidget* CreateOne(QWidget* parent, const res::ControlTemplate& t)
     }
     case res::Kind::Icon: {
         auto* label = new QLabel(parent);
-        label->setPixmap(QIcon(QString::fromLatin1(res::IconPath(res::IDR_MAINFRAME)))
-                             .pixmap(32, 32));
+        label->setPixmap(
+            QIcon(QString::fromLatin1(res::IconPath(res::IDR_MAINFRAME))).pixmap(32, 32));
         return label;
     }
     case res::Kind::Button:

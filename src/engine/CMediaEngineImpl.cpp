@@ -97,7 +97,8 @@ void CMediaEngineImpl::AttachEvent(EngineCallback callback, void* userData)
         return;
     m_callback = callback;
     m_userData = userData;
-    m_attached = libvlc_event_attach(m_eventManager, libvlc_MediaPlayerTimeChanged, &Relay, this) == 0;
+    m_attached =
+        libvlc_event_attach(m_eventManager, libvlc_MediaPlayerTimeChanged, &Relay, this) == 0;
 }
 
 void CMediaEngineImpl::DetachEvent()
@@ -164,7 +165,10 @@ bool CMediaEngineImpl::GetMute()
     return m_player ? libvlc_audio_get_mute(m_player) != 0 : true;
 }
 
-int CMediaEngineImpl::GetVolume() { return m_player ? libvlc_audio_get_volume(m_player) : -1; }
+int CMediaEngineImpl::GetVolume()
+{
+    return m_player ? libvlc_audio_get_volume(m_player) : -1;
+}
 
 void CMediaEngineImpl::SetVolume(int volume)
 {

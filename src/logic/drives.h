@@ -17,8 +17,8 @@ std::vector<std::string> ParseCdromInfo(const std::string& infoText);
 // drive is mounted, else the device node itself.
 struct OpticalDrive
 {
-    std::string device;    // "/dev/sr0"
-    std::string startDir;  // "/media/cdrom0" or "/dev/sr0"
+    std::string device;   // "/dev/sr0"
+    std::string startDir; // "/media/cdrom0" or "/dev/sr0"
 };
 
 // mounts: the text of /proc/self/mounts (fields: device, mount point, ...).

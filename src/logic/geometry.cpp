@@ -22,8 +22,14 @@ DialogBaseUnits BaseUnitsFromFont(int widthOf52Letters, int charHeight)
     return DialogBaseUnits{(widthOf52Letters / 26 + 1) / 2, charHeight};
 }
 
-int DialogUnitsToPixelsX(int units, DialogBaseUnits base) { return MulDiv(units, base.x, 4); }
-int DialogUnitsToPixelsY(int units, DialogBaseUnits base) { return MulDiv(units, base.y, 8); }
+int DialogUnitsToPixelsX(int units, DialogBaseUnits base)
+{
+    return MulDiv(units, base.x, 4);
+}
+int DialogUnitsToPixelsY(int units, DialogBaseUnits base)
+{
+    return MulDiv(units, base.y, 8);
+}
 
 Rect MapDialogRect(const Rect& r, DialogBaseUnits base)
 {
@@ -40,8 +46,8 @@ LayoutPlan PlanLayout(int cx, int cy, Size currentClient, Size lastClient, const
     LayoutPlan plan;
     plan.cx = cx;
     plan.cy = cy;
-    plan.video = Rect{kLayoutMargin, kLayoutMargin, cx - kLayoutMargin,
-                      cy - kControlBand - kLayoutMargin};
+    plan.video =
+        Rect{kLayoutMargin, kLayoutMargin, cx - kLayoutMargin, cy - kControlBand - kLayoutMargin};
     // Below 14 x 134 (minimised) the extent is negative: an empty area.
     if (plan.video.right < plan.video.left)
         plan.video.right = plan.video.left;

@@ -48,10 +48,10 @@ int DialogUnitsToPixelsY(int units, DialogBaseUnits base);
 // One pass of the main window's layout.
 struct LayoutPlan
 {
-    int cx = 0;      // client size used by this pass
+    int cx = 0; // client size used by this pass
     int cy = 0;
-    Rect video;      // the video area, with a negative extent already taken as empty
-    int dx = 0;      // shift applied to every control of the strip
+    Rect video; // the video area, with a negative extent already taken as empty
+    int dx = 0; // shift applied to every control of the strip
     int dy = 0;
 };
 

@@ -23,10 +23,22 @@ void AppendUtf8(std::string& out, char32_t cp)
     }
 }
 
-bool IsHigh(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLow(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
-bool IsAlpha(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool IsHigh(char16_t c)
+{
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLow(char16_t c)
+{
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+bool IsAlpha(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+bool IsDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 } // namespace
 
@@ -54,9 +66,8 @@ bool HasUrlScheme(std::u16string_view text)
     if (text.empty() || !IsAlpha(text[0]))
         return false;
     std::size_t i = 1;
-    while (i < text.size() &&
-           (IsAlpha(text[i]) || IsDigit(text[i]) || text[i] == u'+' || text[i] == u'-' ||
-            text[i] == u'.'))
+    while (i < text.size() && (IsAlpha(text[i]) || IsDigit(text[i]) || text[i] == u'+' ||
+                               text[i] == u'-' || text[i] == u'.'))
         ++i;
     return text.substr(i, 3) == u"://";
 }

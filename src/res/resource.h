@@ -47,15 +47,24 @@ inline constexpr const char* kAboutMenuText = "&About Corvanite...";
 inline const char* IconPath(int id)
 {
     switch (id) {
-    case IDR_MAINFRAME: return ":/icons/corvanite.svg";
-    case IDI_PLAY: return ":/icons/play.svg";
-    case IDI_PAUSE: return ":/icons/pause.svg";
-    case IDI_STOP: return ":/icons/stop.svg";
-    case IDI_OPEN: return ":/icons/open.svg";
-    case IDI_SOUND_OFF: return ":/icons/sound_off.svg";
-    case IDI_SOUND_ON: return ":/icons/sound_on.svg";
-    case IDI_CAPTURE: return ":/icons/capture.svg";
-    default: return "";
+    case IDR_MAINFRAME:
+        return ":/icons/corvanite.svg";
+    case IDI_PLAY:
+        return ":/icons/play.svg";
+    case IDI_PAUSE:
+        return ":/icons/pause.svg";
+    case IDI_STOP:
+        return ":/icons/stop.svg";
+    case IDI_OPEN:
+        return ":/icons/open.svg";
+    case IDI_SOUND_OFF:
+        return ":/icons/sound_off.svg";
+    case IDI_SOUND_ON:
+        return ":/icons/sound_on.svg";
+    case IDI_CAPTURE:
+        return ":/icons/capture.svg";
+    default:
+        return "";
     }
 }
 

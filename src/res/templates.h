@@ -6,7 +6,18 @@
 
 namespace res {
 
-enum class Kind { Static, Video, Icon, Button, DefButton, GroupBox, Slider, Edit, Browser };
+enum class Kind
+{
+    Static,
+    Video,
+    Icon,
+    Button,
+    DefButton,
+    GroupBox,
+    Slider,
+    Edit,
+    Browser
+};
 
 struct ControlTemplate
 {
@@ -55,7 +66,7 @@ inline constexpr ControlTemplate kDialogAdControls[] = {
 
 inline constexpr DialogTemplate kDialogInput{IDD_DIALOG_INPUT, "Open media", 316, 183};
 inline constexpr ControlTemplate kDialogInputControls[] = {
-    {IDOK, Kind::DefButton, "\xE7\xA1\xAE\xE5\xAE\x9A", 205, 162, 50, 14},   // 确定
+    {IDOK, Kind::DefButton, "\xE7\xA1\xAE\xE5\xAE\x9A", 205, 162, 50, 14},  // 确定
     {IDCANCEL, Kind::Button, "\xE5\x8F\x96\xE6\xB6\x88", 259, 162, 50, 14}, // 取消
     {IDC_EDIT_URL, Kind::Edit, "", 14, 31, 285, 14},
     {IDC_STATIC, Kind::Static, "Please enter the network url:", 15, 15, 232, 8},

@@ -86,7 +86,10 @@ void AdWebView::navigate(const QUrl& url)
     m_loadTimer.start(kLoadTimeoutMs);
 }
 
-QString AdWebView::PageTitle() const { return m_view->title(); }
+QString AdWebView::PageTitle() const
+{
+    return m_view->title();
+}
 
 void AdWebView::OnLoadFinished(bool ok)
 {
@@ -116,4 +119,7 @@ void AdWebView::resizeEvent(QResizeEvent* event)
     m_view->setGeometry(rect());
 }
 
-QWidget* corvanite_create_web_view(QWidget* parent) { return new AdWebView(parent); }
+QWidget* corvanite_create_web_view(QWidget* parent)
+{
+    return new AdWebView(parent);
+}

@@ -44,7 +44,10 @@ void Log(const char* name)
 }
 } // namespace
 
-State& state() { return g_state; }
+State& state()
+{
+    return g_state;
+}
 
 void reset()
 {
@@ -100,13 +103,19 @@ libvlc_instance_t* libvlc_new(int argc, const char* const* argv)
         return nullptr;
     return &fakevlc::g_instance;
 }
-void libvlc_release(libvlc_instance_t*) { Log("libvlc_release"); }
+void libvlc_release(libvlc_instance_t*)
+{
+    Log("libvlc_release");
+}
 libvlc_media_player_t* libvlc_media_player_new(libvlc_instance_t*)
 {
     Log("libvlc_media_player_new");
     return g_state.refusePlayer ? nullptr : &fakevlc::g_player;
 }
-void libvlc_media_player_release(libvlc_media_player_t*) { Log("libvlc_media_player_release"); }
+void libvlc_media_player_release(libvlc_media_player_t*)
+{
+    Log("libvlc_media_player_release");
+}
 libvlc_event_manager_t* libvlc_media_player_event_manager(libvlc_media_player_t*)
 {
     Log("libvlc_media_player_event_manager");
@@ -157,8 +166,14 @@ int libvlc_media_player_play(libvlc_media_player_t*)
     Log("libvlc_media_player_play");
     return 0;
 }
-void libvlc_media_player_pause(libvlc_media_player_t*) { Log("libvlc_media_player_pause"); }
-void libvlc_media_player_stop(libvlc_media_player_t*) { Log("libvlc_media_player_stop"); }
+void libvlc_media_player_pause(libvlc_media_player_t*)
+{
+    Log("libvlc_media_player_pause");
+}
+void libvlc_media_player_stop(libvlc_media_player_t*)
+{
+    Log("libvlc_media_player_stop");
+}
 libvlc_time_t libvlc_media_player_get_length(libvlc_media_player_t*)
 {
     Log("libvlc_media_player_get_length");

@@ -11,8 +11,8 @@ namespace fakevlc {
 
 struct State
 {
-    std::vector<std::string> calls;                 // function names, in call order
-    std::vector<std::vector<std::string>> newArgs;  // arguments of each libvlc_new
+    std::vector<std::string> calls;                // function names, in call order
+    std::vector<std::vector<std::string>> newArgs; // arguments of each libvlc_new
     std::function<bool(const std::vector<std::string>&)> refuseArgs; // true: libvlc_new fails
     bool refusePlayer = false;
 

@@ -35,7 +35,9 @@ private slots:
 
     void startArguments()
     {
-        { CMediaEngine engine; }
+        {
+            CMediaEngine engine;
+        }
         const auto& args = fakevlc::state().newArgs;
         QCOMPARE(args.size(), std::size_t(1));
         const std::vector<std::string> expected{"-I", "dumy", "--ignore-config",
@@ -160,12 +162,12 @@ private slots:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<bool>("location");
         QTest::newRow("e acute") << QString(QChar(0xE9)) << QByteArray("\xC3\xA9") << false;
-        QTest::newRow("surrogate pair") << QString::fromUcs4(U"/m/\U0001F3AC")
-                                        << QByteArray("/m/\xF0\x9F\x8E\xAC") << false;
+        QTest::newRow("surrogate pair")
+            << QString::fromUcs4(U"/m/\U0001F3AC") << QByteArray("/m/\xF0\x9F\x8E\xAC") << false;
         QTest::newRow("empty") << QString() << QByteArray() << false;
         QTest::newRow("blanks kept") << " /a b " << QByteArray(" /a b ") << false;
-        QTest::newRow("http") << "http://127.0.0.1:81/x.ts" << QByteArray("http://127.0.0.1:81/x.ts")
-                              << true;
+        QTest::newRow("http") << "http://127.0.0.1:81/x.ts"
+                              << QByteArray("http://127.0.0.1:81/x.ts") << true;
         QTest::newRow("rtsp") << "rtsp://cam/s" << QByteArray("rtsp://cam/s") << true;
         QTest::newRow("mms") << "mms://h/p" << QByteArray("mms://h/p") << true;
         QTest::newRow("file url") << "file:///tmp/a.mp4" << QByteArray("file:///tmp/a.mp4") << true;
@@ -200,10 +202,9 @@ private slots:
             const auto& calls = fakevlc::state().calls;
             const auto lastSet = std::find(calls.rbegin(), calls.rend(),
                                            std::string("libvlc_media_player_set_media"));
-            const auto release = std::find(calls.rbegin(), calls.rend(),
-                                           std::string("libvlc_media_release"));
+            const auto release =
+                std::find(calls.rbegin(), calls.rend(), std::string("libvlc_media_release"));
             QVERIFY(release < lastSet); // later in call order
-
         }
         QCOMPARE(fakevlc::state().liveMedia, 0);
     }
@@ -233,13 +234,16 @@ private slots:
 
     void releaseOrder()
     {
-        { CMediaEngine engine; }
+        {
+            CMediaEngine engine;
+        }
         const int player = callIndex("libvlc_media_player_release");
         const int instance = callIndex("libvlc_release");
         QVERIFY(player < int(fakevlc::state().calls.size()));
         QVERIFY(instance > player);
         QVERIFY(callIndex("libvlc_new") < callIndex("libvlc_media_player_new"));
-        QVERIFY(callIndex("libvlc_media_player_new") < callIndex("libvlc_media_player_event_manager"));
+        QVERIFY(callIndex("libvlc_media_player_new") <
+                callIndex("libvlc_media_player_event_manager"));
     }
 
     void events()

@@ -49,7 +49,10 @@ struct EventLog
     }
 };
 
-std::u16string U16(const QString& s) { return s.toStdU16String(); }
+std::u16string U16(const QString& s)
+{
+    return s.toStdU16String();
+}
 
 } // namespace
 

@@ -23,8 +23,8 @@ private slots:
         QTest::addColumn<QString>("info");
         QTest::addColumn<QStringList>("drives");
         // The kernel lists the newest drive first.
-        QTest::newRow("two, kernel order") << QString::fromStdString(CdromInfo("sr1\tsr0"))
-                                           << QStringList{"sr0", "sr1"};
+        QTest::newRow("two, kernel order")
+            << QString::fromStdString(CdromInfo("sr1\tsr0")) << QStringList{"sr0", "sr1"};
         QTest::newRow("numeric not text order")
             << QString::fromStdString(CdromInfo("sr10\tsr2\tsr1"))
             << QStringList{"sr1", "sr2", "sr10"};
@@ -53,13 +53,16 @@ private slots:
         const QString mounts = "/dev/vda / ext4 rw 0 0\n"
                                "/dev/sr1 /media/disc\\040two iso9660 ro 0 0\n";
         QTest::newRow("first and second: only first offered")
-            << QStringList{"sr0", "sr1"} << mounts << true << "/dev/sr0" << "/dev/sr0";
+            << QStringList{"sr0", "sr1"} << mounts << true << "/dev/sr0"
+            << "/dev/sr0";
         QTest::newRow("mounted: its mount point, octal unescaped")
-            << QStringList{"sr1", "sr2"} << mounts << true << "/dev/sr1" << "/media/disc two";
+            << QStringList{"sr1", "sr2"} << mounts << true << "/dev/sr1"
+            << "/media/disc two";
         QTest::newRow("only one, at the end of the list")
-            << QStringList{"sr9"} << QString("/dev/sr9 /mnt/cd udf ro 0 0\n") << true
-            << "/dev/sr9" << "/mnt/cd";
-        QTest::newRow("none") << QStringList{} << mounts << false << "" << "";
+            << QStringList{"sr9"} << QString("/dev/sr9 /mnt/cd udf ro 0 0\n") << true << "/dev/sr9"
+            << "/mnt/cd";
+        QTest::newRow("none") << QStringList{} << mounts << false << ""
+                              << "";
         QTest::newRow("bad mounts text")
             << QStringList{"sr0"} << QString("garbage\n\n/dev/sr0\n") << true << "/dev/sr0"
             << "/dev/sr0";

@@ -12,8 +12,8 @@ namespace QTest {
 template <> char* toString(const corvanite::Rect& r)
 {
     return qstrdup(QByteArray("Rect(" + QByteArray::number(r.left) + "," +
-                              QByteArray::number(r.top) + "," + QByteArray::number(r.right) +
-                              "," + QByteArray::number(r.bottom) + ")"));
+                              QByteArray::number(r.top) + "," + QByteArray::number(r.right) + "," +
+                              QByteArray::number(r.bottom) + ")"));
 }
 } // namespace QTest
 
@@ -52,8 +52,8 @@ private slots:
         // The main window, 625 x 380 units, at the classic 6 x 13 base.
         QTest::newRow("main window") << Rect{0, 0, 625, 380} << 6 << 13 << Rect{0, 0, 938, 618};
         QTest::newRow("video area") << Rect{7, 7, 618, 298} << 6 << 13 << Rect{11, 11, 927, 484};
-        QTest::newRow("twice the dpi") << Rect{7, 7, 618, 298} << 12 << 26
-                                       << Rect{21, 23, 1854, 969};
+        QTest::newRow("twice the dpi")
+            << Rect{7, 7, 618, 298} << 12 << 26 << Rect{21, 23, 1854, 969};
         QTest::newRow("zero") << Rect{} << 6 << 13 << Rect{};
     }
     void mapRect()
@@ -77,14 +77,12 @@ private slots:
         QTest::addColumn<int>("dy");
         const Rect group{100, 480, 600, 560};
         QTest::newRow("800x600 from 700x500")
-            << 800 << 600 << Size{} << Size{700, 500} << group << Rect{7, 7, 793, 473} << 50
-            << 100;
+            << 800 << 600 << Size{} << Size{700, 500} << group << Rect{7, 7, 793, 473} << 50 << 100;
         QTest::newRow("same size twice")
             << 800 << 600 << Size{} << Size{800, 600} << Rect{150, 480, 650, 560}
             << Rect{7, 7, 793, 473} << 0 << 0;
         QTest::newRow("odd remainder right")
-            << 801 << 600 << Size{} << Size{800, 600} << group << Rect{7, 7, 794, 473} << 50
-            << 0;
+            << 801 << 600 << Size{} << Size{800, 600} << group << Rect{7, 7, 794, 473} << 50 << 0;
         QTest::newRow("0x0 reads client")
             << 0 << 0 << Size{640, 480} << Size{800, 600} << Rect{150, 480, 650, 560}
             << Rect{7, 7, 633, 353} << -80 << -120;
@@ -104,8 +102,8 @@ private slots:
             << 800 << 100 << Size{} << Size{800, 600} << Rect{150, 480, 650, 560}
             << Rect{7, 7, 793, 7} << 0 << -500;
         QTest::newRow("odd negative truncates toward 0")
-            << 0 << 0 << Size{0, 0} << Size{0, 0} << Rect{0, 0, 501, 10}
-            << Rect{7, 7, 7, 7} << -250 << 0;
+            << 0 << 0 << Size{0, 0} << Size{0, 0} << Rect{0, 0, 501, 10} << Rect{7, 7, 7, 7} << -250
+            << 0;
     }
     void layout()
     {

@@ -16,12 +16,36 @@ private slots:
         QTest::addColumn<QString>("session");
         QTest::addColumn<QString>("display");
         QTest::addColumn<QString>("forced");
-        QTest::newRow("plain X11") << "" << "" << "x11" << ":0" << "";
-        QTest::newRow("wayland with XWayland") << "" << "wayland-0" << "wayland" << ":0" << "xcb";
-        QTest::newRow("session type only") << "" << "" << "wayland" << ":1" << "xcb";
-        QTest::newRow("wayland display only") << "" << "wayland-0" << "" << ":0" << "xcb";
-        QTest::newRow("user's choice kept") << "wayland" << "wayland-0" << "wayland" << ":0" << "";
-        QTest::newRow("no XWayland") << "" << "wayland-0" << "wayland" << "" << "";
+        QTest::newRow("plain X11") << ""
+                                   << ""
+                                   << "x11"
+                                   << ":0"
+                                   << "";
+        QTest::newRow("wayland with XWayland") << ""
+                                               << "wayland-0"
+                                               << "wayland"
+                                               << ":0"
+                                               << "xcb";
+        QTest::newRow("session type only") << ""
+                                           << ""
+                                           << "wayland"
+                                           << ":1"
+                                           << "xcb";
+        QTest::newRow("wayland display only") << ""
+                                              << "wayland-0"
+                                              << ""
+                                              << ":0"
+                                              << "xcb";
+        QTest::newRow("user's choice kept") << "wayland"
+                                            << "wayland-0"
+                                            << "wayland"
+                                            << ":0"
+                                            << "";
+        QTest::newRow("no XWayland") << ""
+                                     << "wayland-0"
+                                     << "wayland"
+                                     << ""
+                                     << "";
     }
     void qpa()
     {
@@ -39,9 +63,10 @@ private slots:
     {
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("url");
-        QTest::newRow("default") << "" << "http://ads.example/sociality/ad_corvanite.htm";
-        QTest::newRow("override")
-            << "127.0.0.1:8123" << "http://127.0.0.1:8123/sociality/ad_corvanite.htm";
+        QTest::newRow("default") << ""
+                                 << "http://ads.example/sociality/ad_corvanite.htm";
+        QTest::newRow("override") << "127.0.0.1:8123"
+                                  << "http://127.0.0.1:8123/sociality/ad_corvanite.htm";
     }
     void adUrl()
     {

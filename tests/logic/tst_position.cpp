@@ -17,8 +17,8 @@ private slots:
         QTest::newRow("start") << qint64(0) << qint64(0) << "[00:00:00/00:00:00]";
         QTest::newRow("hms") << qint64(3723999) << qint64(5400000) << "[01:02:03/01:30:00]";
         QTest::newRow("25 hours") << qint64(0) << qint64(90000000) << "[00:00:00/01:00:00]";
-        QTest::newRow("last second of day") << qint64(86399999) << qint64(1000)
-                                            << "[23:59:59/00:00:01]";
+        QTest::newRow("last second of day")
+            << qint64(86399999) << qint64(1000) << "[23:59:59/00:00:01]";
         QTest::newRow("ms dropped") << qint64(999) << qint64(1999) << "[00:00:00/00:00:01]";
         QTest::newRow("-1 no media") << qint64(-1) << qint64(-1) << "[00:00:00/00:00:00]";
         QTest::newRow("-999") << qint64(-999) << qint64(0) << "[00:00:00/00:00:00]";
@@ -60,13 +60,20 @@ private slots:
     {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::newRow("19 chars") << "[00:01:23/00:04:56]" << "[00:00:00/00:04:56]";
-        QTest::newRow("start-up text") << "[00:00:00/00:00:00]" << "[00:00:00/00:00:00]";
-        QTest::newRow("twice") << "[00:00:00/00:04:56]" << "[00:00:00/00:04:56]";
-        QTest::newRow("10 chars whole") << "/00:04:56]" << "[00:00:00/00:04:56]";
-        QTest::newRow("short whole") << "abc" << "[00:00:00abc";
-        QTest::newRow("11 chars") << "X/00:04:56]" << "[00:00:00/00:04:56]";
-        QTest::newRow("empty") << "" << "[00:00:00";
+        QTest::newRow("19 chars") << "[00:01:23/00:04:56]"
+                                  << "[00:00:00/00:04:56]";
+        QTest::newRow("start-up text") << "[00:00:00/00:00:00]"
+                                       << "[00:00:00/00:00:00]";
+        QTest::newRow("twice") << "[00:00:00/00:04:56]"
+                               << "[00:00:00/00:04:56]";
+        QTest::newRow("10 chars whole") << "/00:04:56]"
+                                        << "[00:00:00/00:04:56]";
+        QTest::newRow("short whole") << "abc"
+                                     << "[00:00:00abc";
+        QTest::newRow("11 chars") << "X/00:04:56]"
+                                  << "[00:00:00/00:04:56]";
+        QTest::newRow("empty") << ""
+                               << "[00:00:00";
     }
     void stopText()
     {

@@ -17,11 +17,12 @@ private slots:
         QTest::newRow("ascii") << "/tmp/a b.mp4" << QByteArray("/tmp/a b.mp4");
         QTest::newRow("e acute") << QString(QChar(0x00E9)) << QByteArray("\xC3\xA9");
         QTest::newRow("CJK") << QString(QChar(0x786E)) << QByteArray("\xE7\xA1\xAE");
-        QTest::newRow("surrogate pair") << QString::fromUcs4(U"\U0001F3AC")
-                                        << QByteArray("\xF0\x9F\x8E\xAC");
+        QTest::newRow("surrogate pair")
+            << QString::fromUcs4(U"\U0001F3AC") << QByteArray("\xF0\x9F\x8E\xAC");
         QTest::newRow("lone high") << QString(QChar(0xD83C)) << QByteArray("\xEF\xBF\xBD");
-        QTest::newRow("lone low then a")
-            << (QString(QChar(0xDF00)) + "a") << QByteArray("\xEF\xBF\xBD" "a");
+        QTest::newRow("lone low then a") << (QString(QChar(0xDF00)) + "a")
+                                         << QByteArray("\xEF\xBF\xBD"
+                                                       "a");
     }
     void utf8()
     {
@@ -79,7 +80,8 @@ private slots:
         QTest::newRow("pair kept whole") << astral << "..." + QString(77, 'x') + pair + "y";
         const QString splitting = "x" + pair + QString(79, 'y');
         // 'x', one pair, 79 'y': the last 80 code units start at the low half.
-        QTest::newRow("cut splits pair") << splitting << "..." + QString(pair[1]) + QString(79, 'y');
+        QTest::newRow("cut splits pair")
+            << splitting << "..." + QString(pair[1]) + QString(79, 'y');
     }
     void title()
     {

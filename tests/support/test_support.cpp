@@ -10,9 +10,15 @@
 
 namespace testsupport {
 
-QString MediaDir() { return QStringLiteral(CORVANITE_TEST_MEDIA_DIR); }
+QString MediaDir()
+{
+    return QStringLiteral(CORVANITE_TEST_MEDIA_DIR);
+}
 
-QString MediaPath(const QString& name) { return QDir(MediaDir()).filePath(name); }
+QString MediaPath(const QString& name)
+{
+    return QDir(MediaDir()).filePath(name);
+}
 
 QByteArray ReadFile(const QString& path)
 {

@@ -56,16 +56,16 @@ void AcceptFileDialog(QFileDialog* dialog, const QString& path);
 
 // QTEST_MAIN with the program's process set-up first, and Qt's own file
 // dialogs so that tests can fill them.
-#define CORVANITE_TEST_MAIN(TestClass)                                                            \
-    int main(int argc, char** argv)                                                               \
-    {                                                                                             \
-        /* A refused port, so the advertisement page fails fast unless a test sets one. */        \
-        if (qEnvironmentVariableIsEmpty("CORVANITE_AD_HOST"))                                     \
-            qputenv("CORVANITE_AD_HOST", "127.0.0.1:1");                                          \
-        testsupport::InitNativeThreads();                                                         \
-        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);                              \
-        QApplication app(argc, argv);                                                             \
-        TestClass tc;                                                                             \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                \
-        return QTest::qExec(&tc, argc, argv);                                                     \
+#define CORVANITE_TEST_MAIN(TestClass)                                                             \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        /* A refused port, so the advertisement page fails fast unless a test sets one. */         \
+        if (qEnvironmentVariableIsEmpty("CORVANITE_AD_HOST"))                                      \
+            qputenv("CORVANITE_AD_HOST", "127.0.0.1:1");                                           \
+        testsupport::InitNativeThreads();                                                          \
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);                               \
+        QApplication app(argc, argv);                                                              \
+        TestClass tc;                                                                              \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
     }

@@ -14,7 +14,10 @@ using namespace windowtest;
 namespace {
 const char kPage[] = "/sociality/ad_corvanite.htm";
 
-CDialogAD* AdOf(QWidget* dlg) { return dlg->findChild<CDialogAD*>(); }
+CDialogAD* AdOf(QWidget* dlg)
+{
+    return dlg->findChild<CDialogAD*>();
+}
 
 // The UI thread answers a timer within a few event-loop turns.
 bool Responsive(int withinMs)

@@ -36,14 +36,20 @@ private slots:
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("result");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("OK with empty box") << "" << "ok" << 1 << "";
-        QTest::newRow("Enter at once, focus on OK") << "" << "enter-at-once" << 1 << "";
-        QTest::newRow("Enter in the box") << "rtsp://cam/s" << "enter-in-box" << 1
-                                          << "rtsp://cam/s";
-        QTest::newRow("blanks kept") << "  http://h/x  " << "ok" << 1 << "  http://h/x  ";
-        QTest::newRow("Cancel after typing") << "http://h/x" << "cancel" << 0 << "";
-        QTest::newRow("Esc after typing") << "http://h/x" << "esc" << 0 << "";
-        QTest::newRow("close box") << "http://h/x" << "close" << 0 << "";
+        QTest::newRow("OK with empty box") << ""
+                                           << "ok" << 1 << "";
+        QTest::newRow("Enter at once, focus on OK") << ""
+                                                    << "enter-at-once" << 1 << "";
+        QTest::newRow("Enter in the box") << "rtsp://cam/s"
+                                          << "enter-in-box" << 1 << "rtsp://cam/s";
+        QTest::newRow("blanks kept") << "  http://h/x  "
+                                     << "ok" << 1 << "  http://h/x  ";
+        QTest::newRow("Cancel after typing") << "http://h/x"
+                                             << "cancel" << 0 << "";
+        QTest::newRow("Esc after typing") << "http://h/x"
+                                          << "esc" << 0 << "";
+        QTest::newRow("close box") << "http://h/x"
+                                   << "close" << 0 << "";
     }
     void endings()
     {

@@ -97,8 +97,10 @@ private slots:
         QVERIFY(dlg);
         QCOMPARE(fakevlc::state().xwindow,
                  std::uint32_t(Child<QWidget>(dlg.get(), "m_staticVideo")->winId()));
-        QVERIFY(fakevlc::callIndex("libvlc_media_player_set_xwindow") < fakevlc::callIndex("libvlc_event_attach"));
-        QVERIFY(fakevlc::callIndex("libvlc_event_attach") < fakevlc::callIndex("libvlc_audio_get_volume"));
+        QVERIFY(fakevlc::callIndex("libvlc_media_player_set_xwindow") <
+                fakevlc::callIndex("libvlc_event_attach"));
+        QVERIFY(fakevlc::callIndex("libvlc_event_attach") <
+                fakevlc::callIndex("libvlc_audio_get_volume"));
         QCOMPARE(fakevlc::listenerCount(), std::size_t(1));
         dlg.reset();
         QCOMPARE(fakevlc::listenerCount(), std::size_t(0));
@@ -131,9 +133,9 @@ private slots:
             while (w->focusPolicy() == Qt::NoFocus || !w->isVisible())
                 w = w->nextInFocusChain();
         }
-        QCOMPARE(order, (QStringList{"m_btnPlay", "m_btnPause", "m_btnStop", "m_btnMute",
-                                     "m_btnOpen", "m_sliderPosition", "m_sliderVolume",
-                                     "m_btnCapture"}));
+        QCOMPARE(order,
+                 (QStringList{"m_btnPlay", "m_btnPause", "m_btnStop", "m_btnMute", "m_btnOpen",
+                              "m_sliderPosition", "m_sliderVolume", "m_btnCapture"}));
     }
 
     void escStopsAndCloses()
@@ -231,10 +233,12 @@ private slots:
         QVERIFY(dlg);
         QWidget* client = dlg->ClientArea();
         auto* group = Child<QWidget>(dlg.get(), "m_groupControls");
-        const char* strip[] = {"m_sliderPosition", "m_staticTime",   "m_btnPlay",
-                               "m_btnPause",       "m_btnStop",      "m_btnMute",
-                               "m_btnOpen",        "m_staticVolume", "m_sliderVolume",
-                               "m_staticVolumePercent", "m_btnCapture"};
+        const char* strip[] = {"m_sliderPosition", "m_staticTime",
+                               "m_btnPlay",        "m_btnPause",
+                               "m_btnStop",        "m_btnMute",
+                               "m_btnOpen",        "m_staticVolume",
+                               "m_sliderVolume",   "m_staticVolumePercent",
+                               "m_btnCapture"};
         QHash<QString, QPoint> offset;
         for (const char* name : strip)
             offset[name] = Child<QWidget>(dlg.get(), name)->pos() - group->pos();

@@ -30,9 +30,9 @@ void AnswerFileDialog(const QString& path)
 int ElapsedSeconds(QWidget* dlg)
 {
     const QString t = TimeText(dlg);
-    return t.size() == 19 ? t.mid(1, 2).toInt() * 3600 + t.mid(4, 2).toInt() * 60 +
-                                t.mid(7, 2).toInt()
-                          : -1;
+    return t.size() == 19
+               ? t.mid(1, 2).toInt() * 3600 + t.mid(4, 2).toInt() * 60 + t.mid(7, 2).toInt()
+               : -1;
 }
 } // namespace
 

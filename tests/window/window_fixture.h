@@ -30,13 +30,19 @@ template <typename T> T* Child(QWidget* dlg, const char* name)
     return dlg->findChild<T*>(QLatin1String(name));
 }
 
-inline QImage IconImage(const QIcon& icon) { return icon.pixmap(16, 16).toImage(); }
+inline QImage IconImage(const QIcon& icon)
+{
+    return icon.pixmap(16, 16).toImage();
+}
 inline bool ShowsIcon(const QAbstractButton* button, const char* path)
 {
     return IconImage(button->icon()) == IconImage(QIcon(QLatin1String(path)));
 }
 
-inline QString TimeText(QWidget* dlg) { return Child<QLabel>(dlg, "m_staticTime")->text(); }
+inline QString TimeText(QWidget* dlg)
+{
+    return Child<QLabel>(dlg, "m_staticTime")->text();
+}
 inline QString GroupTitle(QWidget* dlg)
 {
     return Child<QGroupBox>(dlg, "m_groupControls")->title().replace("&&", "&");
