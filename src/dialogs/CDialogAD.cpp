@@ -8,15 +8,12 @@
 CDialogAD::CDialogAD(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CDialogAD"));
-    setWindowTitle(QString::fromUtf8(res::kDialogAd.caption));
     // Closing frees the web engine's renderer at once rather than keeping a
     // hidden page alive for the rest of the run; nothing shows it again.
     setAttribute(Qt::WA_DeleteOnClose);
-    const DialogUnits units(font());
-    setFixedSize(units.Size(res::kDialogAd.w, res::kDialogAd.h));
-    const res::ControlTemplate& t = res::kDialogAdControls[0];
-    m_browser = new CExplorer1(this);
-    m_browser->setGeometry(units.Rect(t.x, t.y, t.w, t.h));
+    const std::vector<QWidget*> controls =
+        BuildDialog(this, res::kDialogAd, res::kDialogAdControls);
+    m_browser = static_cast<CExplorer1*>(ControlById(controls, res::IDC_EXPLORER));
     OnInitDialog();
 }
 

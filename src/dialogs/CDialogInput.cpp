@@ -8,10 +8,8 @@
 CDialogInput::CDialogInput(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CDialogInput"));
-    setWindowTitle(QString::fromUtf8(res::kDialogInput.caption));
-    const DialogUnits units(font());
-    setFixedSize(units.Size(res::kDialogInput.w, res::kDialogInput.h));
-    const std::vector<QWidget*> controls = CreateControls(this, units, res::kDialogInputControls);
+    const std::vector<QWidget*> controls =
+        BuildDialog(this, res::kDialogInput, res::kDialogInputControls);
     m_edit = static_cast<QLineEdit*>(ControlById(controls, res::IDC_EDIT_URL));
     m_edit->setObjectName(QStringLiteral("m_edit"));
     auto* ok = static_cast<QPushButton*>(ControlById(controls, res::IDOK));

@@ -1,5 +1,8 @@
 #include "dialogtemplate.h"
 
+#include "CExplorer1.h"
+
+#include <QDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
@@ -67,7 +70,7 @@ QWidget* CreateOne(QWidget* parent, const res::ControlTemplate& t)
     case res::Kind::Edit:
         return new QLineEdit(text, parent);
     case res::Kind::Browser:
-        return nullptr;
+        return new CExplorer1(parent);
     }
     return nullptr;
 }
@@ -89,6 +92,15 @@ std::vector<QWidget*> CreateControls(QWidget* parent, const DialogUnits& units,
         widgets.push_back(w);
     }
     return widgets;
+}
+
+std::vector<QWidget*> BuildDialog(QDialog* dialog, const res::DialogTemplate& dialogTemplate,
+                                  const res::ControlTemplate* first, std::size_t count)
+{
+    dialog->setWindowTitle(QString::fromUtf8(dialogTemplate.caption));
+    const DialogUnits units(dialog->font());
+    dialog->setFixedSize(units.Size(dialogTemplate.w, dialogTemplate.h));
+    return CreateControls(dialog, units, first, count);
 }
 
 QWidget* ControlById(const std::vector<QWidget*>& controls, int id)

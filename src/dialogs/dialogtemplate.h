@@ -27,8 +27,7 @@ private:
 };
 
 // Creates the template's controls on parent, in template order (which makes
-// it the tab order), placed in pixels. A browser entry yields nullptr: its
-// window builds that control itself. Each control carries its identifier in
+// it the tab order), placed in pixels. Each control carries its identifier in
 // the property "controlId".
 template <std::size_t N>
 std::vector<QWidget*> CreateControls(QWidget* parent, const DialogUnits& units,
@@ -41,6 +40,22 @@ std::vector<QWidget*> CreateControls(QWidget* parent, const DialogUnits& units,
                                      const res::ControlTemplate (&controls)[N])
 {
     return CreateControls(parent, units, controls, N);
+}
+
+// Makes dialog the template's window: its title, its fixed size in the
+// dialog's own font, and its controls (returned in template order).
+class QDialog;
+template <std::size_t N>
+std::vector<QWidget*> BuildDialog(QDialog* dialog, const res::DialogTemplate& dialogTemplate,
+                                  const res::ControlTemplate (&controls)[N]);
+std::vector<QWidget*> BuildDialog(QDialog* dialog, const res::DialogTemplate& dialogTemplate,
+                                  const res::ControlTemplate* first, std::size_t count);
+
+template <std::size_t N>
+std::vector<QWidget*> BuildDialog(QDialog* dialog, const res::DialogTemplate& dialogTemplate,
+                                  const res::ControlTemplate (&controls)[N])
+{
+    return BuildDialog(dialog, dialogTemplate, controls, N);
 }
 
 // The widget with that identifier among created controls, or nullptr.
