@@ -37,6 +37,11 @@ bool CCorvaniteApp::InitInstance()
 {
     CCorvaniteDlg dlg;
     setWindowIcon(dlg.windowIcon());
-    dlg.exec();
+    // The window's run is the program's: it ends when the window does. Shown
+    // without application modality, so that the page window it owns keeps
+    // taking input (its close box, its links).
+    connect(&dlg, &QDialog::finished, this, &QCoreApplication::quit);
+    dlg.show();
+    exec();
     return false;
 }
