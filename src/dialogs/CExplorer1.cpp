@@ -1,5 +1,7 @@
 #include "CExplorer1.h"
 
+#include "webview_contract.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -39,13 +41,12 @@ CreateWebView LoadFactory()
         const QStringList dirs = {app, app + QStringLiteral("/../" CORVANITE_MODULE_INSTALL_DIR),
                                   QStringLiteral(CORVANITE_MODULE_BUILD_DIR)};
         for (const QString& dir : dirs) {
-            const QString path = QDir(dir).filePath(QStringLiteral("libcorvanite_webview.so"));
+            const QString path = QDir(dir).filePath(QLatin1String(webview::kModuleFile));
             if (!QFileInfo::exists(path))
                 continue;
             EnsureShareContext();
             QLibrary library(path);
-            if (auto f =
-                    reinterpret_cast<CreateWebView>(library.resolve("corvanite_create_web_view")))
+            if (auto f = reinterpret_cast<CreateWebView>(library.resolve(webview::kFactorySymbol)))
                 return f; // the library stays loaded for the rest of the run
         }
         qWarning("corvanite: the web view module is missing; the page window stays empty");

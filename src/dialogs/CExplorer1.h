@@ -22,9 +22,6 @@ public:
     bool ShowsFallback() const;
     QString PageTitle() const;
 
-    // How long a page may take before our own page replaces it.
-    static constexpr int kLoadTimeoutMs = 8000;
-
 signals:
     // The page, or our fallback, has finished loading.
     void Settled();

@@ -1,5 +1,7 @@
 #include "AdWebView.h"
 
+#include "webview_contract.h"
+
 #include <QDesktopServices>
 #include <QResizeEvent>
 #include <QWebEngineDownloadRequest>
@@ -83,7 +85,7 @@ AdWebView::~AdWebView()
 void AdWebView::navigate(const QUrl& url)
 {
     m_view->load(url);
-    m_loadTimer.start(kLoadTimeoutMs);
+    m_loadTimer.start(webview::kLoadTimeoutMs);
 }
 
 QString AdWebView::PageTitle() const

@@ -1,9 +1,7 @@
 // The web view of the advertisement window, built as a module of its own so
 // that Qt WebEngine (some 150 ms of loading) is mapped into the process only
 // after the main window is on screen. CExplorer1 loads it and talks to it
-// through Qt's meta-object system:
-//   Q_INVOKABLE navigate(QUrl), property showsFallback, property pageTitle,
-//   signal settled().
+// through Qt's meta-object system (webview_contract.h).
 //
 // It shows a remote page over plain HTTP, so it runs locked down: an
 // off-the-record profile (nothing written to disk), no local file access, no
@@ -31,8 +29,6 @@ public:
     Q_INVOKABLE void navigate(const QUrl& url);
     bool ShowsFallback() const { return m_showsFallback; }
     QString PageTitle() const;
-
-    static constexpr int kLoadTimeoutMs = 8000;
 
 signals:
     // The page, or our fallback, has finished loading.

@@ -4,6 +4,7 @@
 #include "CExplorer1.h"
 #include "loopback_http_server.h"
 #include "test_support.h"
+#include "webview_contract.h"
 #include "window_fixture.h"
 
 #include <QScreen>
@@ -116,7 +117,7 @@ private slots:
         QVERIFY(Responsive(500));
         CDialogAD* ad = AdOf(dlg.get());
         QVERIFY(ad);
-        QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->ShowsFallback(), CExplorer1::kLoadTimeoutMs + 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->ShowsFallback(), webview::kLoadTimeoutMs + 8000);
         QTRY_COMPARE_WITH_TIMEOUT(ad->m_browser->PageTitle(), QString("Corvanite"), 5000);
         QVERIFY(dlg->isVisible());
         QVERIFY(Responsive(500));
