@@ -23,26 +23,34 @@ QByteArray ReadFile(const QString& path);
 void InitNativeThreads();
 
 // Once a modal dialog of type T is up (the window shows it from inside a
-// handler, in a nested event loop), runs act on it. Gives up after timeoutMs,
-// rejecting whatever other dialog is up then.
+// handler, in a nested event loop), runs act on it; again on later ticks while
+// that dialog stays up (a slow file dialog may refuse its first answer). Gives
+// up after timeoutMs, rejecting whatever dialog is up then, so that a test
+// fails rather than hangs.
 template <typename T> void WhenModal(std::function<void(T*)> act, int timeoutMs = 10000)
 {
     auto* timer = new QTimer;
     auto elapsed = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, elapsed, timeoutMs] {
+    auto acted = std::make_shared<QPointer<T>>();
+    auto actedOnce = std::make_shared<bool>(false);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, elapsed, acted, actedOnce, timeoutMs] {
         *elapsed += 20;
-        if (T* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+        T* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (*actedOnce &&
+            (acted->isNull() || acted->data()->isHidden() || dialog != acted->data())) {
+            timer->stop(); // answered
             timer->deleteLater();
-            timer->stop();
-            act(dialog);
         } else if (*elapsed > timeoutMs) {
             timer->stop();
             timer->deleteLater();
-            // Never leave a test hanging on a dialog nobody answers.
             if (auto* stray = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                qWarning("closing an unexpected modal dialog");
+                qWarning("closing a modal dialog that did not take its answer");
                 stray->reject();
             }
+        } else if (dialog && (!*actedOnce || *elapsed % 500 == 0)) {
+            *acted = dialog;
+            *actedOnce = true;
+            act(dialog);
         }
     });
     timer->start(20);
