@@ -7,6 +7,8 @@
 #include "window_fixture.h"
 
 #include <QMenuBar>
+#include <atomic>
+#include <thread>
 
 using namespace windowtest;
 
@@ -181,6 +183,39 @@ private slots:
         // Enter never stops playback; on Play it plays.
         QCOMPARE(fakevlc::callCount("libvlc_media_player_stop"), 0);
         QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), closes ? 0 : 1);
+    }
+
+    // Enter on a trackbar ends the window without stopping playback; then the
+    // window dies while a libvlc thread still raises events. Run under
+    // AddressSanitizer too: no refresh may reach the destroyed window.
+    void enterThenDestroyWhileEventsFlow()
+    {
+        auto dlg = ShowWindow();
+        QVERIFY(dlg);
+        fakevlc::state().length = 60000;
+        fakevlc::state().time = 1000;
+        std::atomic<bool> stop{false};
+        std::atomic<int> fired{0};
+        std::thread libvlc([&] {
+            while (!stop) {
+                fakevlc::fireTimeChanged(1000);
+                ++fired;
+            }
+        });
+        QTRY_COMPARE(TimeText(dlg.get()), QString("[00:00:01/00:01:00]"));
+        auto* position = Child<QSlider>(dlg.get(), "m_sliderPosition");
+        position->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(position));
+        QTest::keyClick(position, Qt::Key_Enter);
+        QCOMPARE(dlg->result(), int(QDialog::Accepted));
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_stop"), 0);
+        dlg.reset();
+        QCOMPARE(fakevlc::listenerCount(), std::size_t(0));
+        const int before = fired;
+        QTRY_VERIFY(fired > before + 100); // events go on, reaching no listener
+        QCoreApplication::processEvents(); // nothing posted for the dead window runs
+        stop = true;
+        libvlc.join();
     }
 
     void aboutBox_data()
