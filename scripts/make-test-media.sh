@@ -20,4 +20,4 @@ ff -f lavfi -i "color=c=0xF08020:s=320x240:r=25:d=4" -c:v libx264 -pix_fmt yuv42
    -f mpegts clip.ts
 : > empty.mp4
 head -c 65536 /dev/urandom > random.mp4
-touch "$out/.complete"
+touch .complete

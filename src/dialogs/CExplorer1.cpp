@@ -1,58 +1,30 @@
 #include "CExplorer1.h"
 
-#include "webview_contract.h"
+#include "page_protocol.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLibrary>
-#include <QOpenGLContext>
 #include <QResizeEvent>
 #include <QTimer>
-
-// Qt's own hook for the context that every OpenGL context shares with; what
-// Qt::AA_ShareOpenGLContexts sets up at start-up. Exported by QtGui.
-Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+#include <cstdio>
+#include <utility>
 
 namespace {
 
-// Qt WebEngine needs a global share context before it is loaded. Made here,
-// rather than through Qt::AA_ShareOpenGLContexts at start-up, because creating
-// it costs the first paint some 100 ms and only the web view needs it.
-void EnsureShareContext()
+QString& HelperOverride()
 {
-    if (QOpenGLContext::globalShareContext())
-        return;
-    auto* context = new QOpenGLContext(QCoreApplication::instance());
-    if (context->create())
-        qt_gl_set_global_share_context(context);
-    else
-        delete context;
+    static QString path;
+    return path;
 }
 
-using CreateWebView = QWidget* (*)(QWidget*);
-
-// The module next to the program (build tree, or a relocated install), in the
-// install's library folder, or in the build tree this program came from.
-CreateWebView LoadFactory()
+pagehelper::Message SizeMessage(const QSize& size)
 {
-    static CreateWebView factory = []() -> CreateWebView {
-        const QString app = QCoreApplication::applicationDirPath();
-        const QStringList dirs = {app, app + QStringLiteral("/../" CORVANITE_MODULE_INSTALL_DIR),
-                                  QStringLiteral(CORVANITE_MODULE_BUILD_DIR)};
-        for (const QString& dir : dirs) {
-            const QString path = QDir(dir).filePath(QLatin1String(webview::kModuleFile));
-            if (!QFileInfo::exists(path))
-                continue;
-            EnsureShareContext();
-            QLibrary library(path);
-            if (auto f = reinterpret_cast<CreateWebView>(library.resolve(webview::kFactorySymbol)))
-                return f; // the library stays loaded for the rest of the run
-        }
-        qWarning("corvanite: the web view module is missing; the page window stays empty");
-        return nullptr;
-    }();
-    return factory;
+    pagehelper::Message m;
+    m.kind = pagehelper::Kind::Resize;
+    m.width = size.width();
+    m.height = size.height();
+    return m;
 }
 
 } // namespace
@@ -60,45 +32,121 @@ CreateWebView LoadFactory()
 CExplorer1::CExplorer1(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("m_browser"));
+    // The helper's view becomes a child of this control's own native window.
+    setAttribute(Qt::WA_NativeWindow);
+}
+
+CExplorer1::~CExplorer1()
+{
+    if (!m_helper)
+        return;
+    // The helper ends when its stdin closes; it is not waited for here. What
+    // still runs when the player's process ends dies with it (the helper asks
+    // the kernel for that).
+    QProcess* helper = m_helper;
+    helper->disconnect(this);
+    helper->closeWriteChannel();
+    QCoreApplication* app = QCoreApplication::instance();
+    helper->setParent(app);
+    connect(helper, &QProcess::finished, helper, &QObject::deleteLater);
+    QTimer::singleShot(2000, helper, [helper] { helper->kill(); });
+    // Should the application end first, the helper is ended with it.
+    connect(app, &QObject::destroyed, helper, [helper] {
+        helper->kill();
+        helper->waitForFinished(1000);
+    });
+}
+
+QString CExplorer1::HelperProgram()
+{
+    if (!HelperOverride().isEmpty())
+        return HelperOverride();
+    // Next to the player (the build tree), or in the install's libexec folder
+    // relative to the player's own location: never a path fixed at build time.
+    const QString app = QCoreApplication::applicationDirPath();
+    for (const QString& dir : {app, app + QStringLiteral("/../libexec/corvanite")}) {
+        const QString path = QDir(dir).filePath(QLatin1String(pagehelper::kHelperFile));
+        if (QFileInfo(path).isExecutable())
+            return QDir::cleanPath(path);
+    }
+    return QString();
+}
+
+void CExplorer1::SetHelperProgram(const QString& path)
+{
+    HelperOverride() = path;
+}
+
+QProcess* CExplorer1::Helper() const
+{
+    return m_helper && m_helper->state() != QProcess::NotRunning ? m_helper.data() : nullptr;
 }
 
 void CExplorer1::Navigate(const QString& address)
 {
     m_pending = QUrl(address);
-    if (m_view) {
-        QMetaObject::invokeMethod(m_view, "navigate", Q_ARG(QUrl, m_pending));
-    } else if (!m_creating) {
-        m_creating = true;
-        QTimer::singleShot(0, this, &CExplorer1::CreateView);
+    pagehelper::Message m;
+    m.kind = pagehelper::Kind::Navigate;
+    m.text = m_pending.toString(QUrl::FullyEncoded).toStdString();
+    if (m_helper) {
+        Send(pagehelper::Encode(m));
+    } else if (!m_starting) {
+        m_starting = true;
+        QTimer::singleShot(0, this, &CExplorer1::StartHelper);
     }
 }
 
-void CExplorer1::CreateView()
+void CExplorer1::StartHelper()
 {
-    const CreateWebView create = LoadFactory();
-    if (!create)
+    const QString program = HelperProgram();
+    static bool told = false; // once per run
+    if (program.isEmpty()) {
+        if (!std::exchange(told, true))
+            std::fputs("corvanite: the page helper (corvanite-page) is missing; "
+                       "the page window stays empty\n",
+                       stderr);
         return;
-    m_view = create(this);
-    m_view->setGeometry(rect());
-    m_view->show();
-    connect(m_view, SIGNAL(settled()), this, SIGNAL(Settled()));
+    }
+    m_helper = new QProcess(this);
+    // Chromium's start-up chatter is not the player's to print.
+    m_helper->setStandardErrorFile(QProcess::nullDevice());
+    connect(m_helper, &QProcess::readyReadStandardOutput, this, &CExplorer1::OnHelperOutput);
+    connect(m_helper, &QProcess::errorOccurred, this, [](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart && !std::exchange(told, true))
+            std::fputs("corvanite: the page helper did not start; the page window stays empty\n",
+                       stderr);
+    });
+    m_helper->start(program, {QLatin1String(pagehelper::kParentOption),
+                              QString::number(static_cast<qulonglong>(winId())),
+                              QLatin1String(pagehelper::kSizeOption),
+                              QStringLiteral("%1x%2").arg(width()).arg(height())});
     if (!m_pending.isEmpty())
-        QMetaObject::invokeMethod(m_view, "navigate", Q_ARG(QUrl, m_pending));
+        Navigate(m_pending.toString());
 }
 
-bool CExplorer1::ShowsFallback() const
+void CExplorer1::Send(const std::string& line)
 {
-    return m_view && m_view->property("showsFallback").toBool();
+    if (m_helper && m_helper->state() != QProcess::NotRunning)
+        m_helper->write(line.data(), static_cast<qint64>(line.size()));
 }
 
-QString CExplorer1::PageTitle() const
+void CExplorer1::OnHelperOutput()
 {
-    return m_view ? m_view->property("pageTitle").toString() : QString();
+    m_output += m_helper->readAllStandardOutput();
+    for (qsizetype eol; (eol = m_output.indexOf('\n')) >= 0;) {
+        const pagehelper::Message m =
+            pagehelper::Decode(std::string_view(m_output.constData(), std::size_t(eol)));
+        m_output.remove(0, eol + 1);
+        if (m.kind == pagehelper::Kind::Settled) {
+            m_showsFallback = m.fallback;
+            m_title = QString::fromStdString(m.text);
+            emit Settled();
+        }
+    }
 }
 
 void CExplorer1::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_view)
-        m_view->setGeometry(rect());
+    Send(pagehelper::Encode(SizeMessage(event->size())));
 }

@@ -1,10 +1,12 @@
-// The advertisement window's browser control. The web view itself lives in a
-// module (libcorvanite_webview) that links Qt WebEngine; it is loaded once the
-// event loop runs, after the windows are on screen, so that start-up does not
-// pay for the web engine. Navigate before then only records the address.
+// The advertisement window's browser control. The page is drawn inside this
+// control's native window by a helper program of ours (corvanite-page), which
+// alone loads Qt WebEngine; the two talk over the helper's stdin and stdout
+// (page_protocol.h). The helper starts once the event loop runs, after the
+// windows are on screen; Navigate before then only records the address.
 #pragma once
 
 #include <QPointer>
+#include <QProcess>
 #include <QUrl>
 #include <QWidget>
 
@@ -13,26 +15,38 @@ class CExplorer1 : public QWidget
     Q_OBJECT
 public:
     explicit CExplorer1(QWidget* parent = nullptr);
+    ~CExplorer1() override;
 
     // Starts loading the address; returns at once.
     void Navigate(const QString& address);
 
-    // The web view once created, or nullptr (not yet, or the module is missing).
-    QWidget* View() const { return m_view; }
-    bool ShowsFallback() const;
-    QString PageTitle() const;
+    // The helper's process while it runs, or nullptr (not yet, missing, ended).
+    QProcess* Helper() const;
+    // What the helper last reported: our fallback page or not, and the title.
+    bool ShowsFallback() const { return m_showsFallback; }
+    QString PageTitle() const { return m_title; }
+
+    // The helper program found next to the player or in the install's
+    // libexec folder; empty when there is none. Tests may name another.
+    static QString HelperProgram();
+    static void SetHelperProgram(const QString& path);
 
 signals:
-    // The page, or our fallback, has finished loading.
+    // The page, or the helper's fallback, has finished loading.
     void Settled();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void CreateView();
+    void StartHelper();
+    void Send(const std::string& line);
+    void OnHelperOutput();
 
-    QPointer<QWidget> m_view;
+    QPointer<QProcess> m_helper;
     QUrl m_pending;
-    bool m_creating = false;
+    QByteArray m_output;
+    QString m_title;
+    bool m_starting = false;
+    bool m_showsFallback = false;
 };

@@ -26,7 +26,11 @@ for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
 port=$(cat "$work/port")
 [ -n "$port" ] || fail "page server gave no port"
 
-before=$(pgrep -c -f QtWebEngineProcess || true)
+# Live (not zombie) processes of the page: our helper and Chromium's.
+page_processes() {
+    ps -eo stat=,args= | awk '$1 !~ /^Z/' | grep -c -E '[c]orvanite-page|[Q]tWebEngineProcess' || true
+}
+before=$(page_processes)
 step "start"
 CORVANITE_AD_HOST="127.0.0.1:$port" QT_QPA_PLATFORM=xcb \
 QT_LOGGING_RULES="corvanite.engine.trace.debug=true" "$app" > "$log" 2>&1 &
@@ -54,6 +58,17 @@ set -- $pixel
 [ "$1" -gt 190 ] && [ "$2" -gt 80 ] && [ "$2" -lt 180 ] && [ "$3" -lt 90 ] ||
     fail "video area does not show the clip: $pixel"
 
+step "the page helper killed: the player plays on"
+for _ in $(seq 100); do pgrep -x corvanite-page > /dev/null && break; sleep 0.1; done
+helper=$(pgrep -x corvanite-page) || fail "no page helper running"
+find_window '^Dialog$' > /dev/null || fail "no page window"
+kill -9 $helper
+lines=$(grep -c "VLC_EVT_TIME_CHANGED" "$log")
+sleep 1.5
+kill -0 "$pid" || fail "the player died with its helper"
+[ "$(grep -c "VLC_EVT_TIME_CHANGED" "$log")" -gt "$lines" ] || fail "playback stopped with the helper"
+find_window '^Dialog$' > /dev/null || fail "the page window went with its helper"
+
 step "Capture to a path"
 xdotool windowfocus --sync "$main" 2>/dev/null || true
 sleep 0.3
@@ -77,8 +92,25 @@ kill -0 "$pid" 2>/dev/null && fail "still running after Esc"
 wait "$pid" || status=$?
 pid=""
 [ "$status" -eq 0 ] || fail "exit code $status"
-sleep 0.5
-after=$(pgrep -c -f QtWebEngineProcess || true)
-[ "$after" -le "$before" ] || fail "web engine processes left behind: $before before, $after after"
-pgrep -x corvanite > /dev/null && fail "a corvanite process is left behind"
+sleep 1
+after=$(page_processes)
+[ "$after" -le "$before" ] || fail "page processes left behind: $before before, $after after"
+ps -eo stat=,comm= | awk '$1 !~ /^Z/ && $2 == "corvanite"' | grep -q . &&
+    fail "a corvanite process is left behind"
+grep -i -E "webengine|chromium|qt.webenginecontext|\[[0-9:/.]*ERROR" "$log" &&
+    fail "the player printed the web engine's output"
+
+step "the player killed: nothing of the page is left within a second"
+CORVANITE_AD_HOST="127.0.0.1:$port" QT_QPA_PLATFORM=xcb "$app" > "$log" 2>&1 &
+pid=$!
+find_window '^Dialog$' > /dev/null || fail "advertisement window did not appear"
+for _ in $(seq 100); do [ "$(page_processes)" -gt "$before" ] && break; sleep 0.1; done
+[ "$(page_processes)" -gt "$before" ] || fail "the page helper did not start"
+sleep 2
+kill -9 "$pid"
+wait "$pid" 2>/dev/null || true
+pid=""
+sleep 1
+after=$(page_processes)
+[ "$after" -le "$before" ] || fail "page processes left behind a killed player: $after"
 echo "1 passed, 0 failed"

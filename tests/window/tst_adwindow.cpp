@@ -1,16 +1,24 @@
-// The advertisement window on real Qt WebEngine, against a page served on
-// 127.0.0.1 by this test, and against servers that fail.
+// The advertisement window with its page helper (corvanite-page) on real Qt
+// WebEngine, against pages served on 127.0.0.1 by this test: the page drawn
+// inside the player's window, the fallbacks, the helper's lifetime, and
+// hostile pages that must not act on the player or the machine.
 #include "CDialogAD.h"
 #include "CExplorer1.h"
+#include "fake_libvlc.h"
 #include "loopback_http_server.h"
+#include "page_protocol.h"
+#include "processes.h"
 #include "test_support.h"
-#include "webview_contract.h"
 #include "window_fixture.h"
 
 #include <QScreen>
 #include <QTcpServer>
+#include <QTemporaryDir>
+#include <csignal>
+#include <unistd.h>
 
 using namespace windowtest;
+using testsupport::LiveDescendants;
 
 namespace {
 const char kPage[] = "/sociality/ad_corvanite.htm";
@@ -31,20 +39,99 @@ bool Responsive(int withinMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return fired;
 }
+
+// Our helpers and Chromium's processes below this test.
+QList<qint64> PageProcesses()
+{
+    return LiveDescendants(getpid(), "corvanite-page") +
+           LiveDescendants(getpid(), "QtWebEngineProcess");
+}
+
+// Chromium's processes below the helper: zygotes, and the renderers they fork
+// (which keep the zygote's command line).
+QList<qint64> Renderers(qint64 helper)
+{
+    return LiveDescendants(helper, "QtWebEngineProcess");
+}
+
+void ServeAd(LoopbackHttpServer& server, const QByteArray& html)
+{
+    server.addFile(kPage, html, "text/html; charset=utf-8");
+    qputenv("CORVANITE_AD_HOST", QByteArray("127.0.0.1:") + QByteArray::number(server.port()));
+}
+
+// Sums the CPU time all renderers of the helper use over a span (ms), the
+// ones that end during it included up to their last sample.
+qint64 RendererCpuOver(qint64 helper, int spanMs)
+{
+    QHash<qint64, QPair<qint64, qint64>> seen; // pid: first, last
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < spanMs) {
+        for (qint64 pid : Renderers(helper)) {
+            const qint64 cpu = testsupport::ProcessCpuMs(pid);
+            if (cpu < 0)
+                continue;
+            auto it = seen.find(pid);
+            if (it == seen.end())
+                seen.insert(pid, {cpu, cpu});
+            else
+                it->second = cpu;
+        }
+        QTest::qWait(250);
+    }
+    qint64 total = 0;
+    for (const auto& span : seen)
+        total += span.second - span.first;
+    return total;
+}
+
+// The colour at the centre of a widget, read from the X server's screen.
+QColor ScreenColour(QWidget* widget)
+{
+    const QPoint centre = widget->mapToGlobal(widget->rect().center());
+    const QImage shot =
+        QGuiApplication::primaryScreen()->grabWindow(0, centre.x(), centre.y(), 1, 1).toImage();
+    return shot.pixelColor(0, 0);
+}
 } // namespace
 
 class TstAdWindow : public QObject
 {
     Q_OBJECT
+    QTemporaryDir m_bin; // a stand-in system browser that records its calls
+
+    QByteArray BrowserCalls() const { return testsupport::ReadFile(m_bin.filePath("calls")); }
+
 private slots:
-    void showsThePageBottomRight()
+    void initTestCase()
+    {
+        CExplorer1::SetHelperProgram(QStringLiteral(CORVANITE_PAGE_HELPER));
+        QFile open(m_bin.filePath("xdg-open"));
+        QVERIFY(open.open(QIODevice::WriteOnly));
+        open.write("#!/bin/sh\necho \"$@\" >> '" + m_bin.filePath("calls").toUtf8() + "'\n");
+        open.close();
+        open.setPermissions(open.permissions() | QFile::ExeOwner);
+        qputenv("PATH", m_bin.path().toUtf8() + ":" + qgetenv("PATH"));
+    }
+
+    void init()
+    {
+        fakevlc::reset();
+        QFile::remove(m_bin.filePath("calls"));
+    }
+
+    void cleanup()
+    {
+        // Whatever a test did, nothing of the page outlives it for long.
+        QTRY_VERIFY_WITH_TIMEOUT(PageProcesses().isEmpty(), 3000);
+    }
+
+    void showsThePageInsideTheDialog()
     {
         LoopbackHttpServer server;
-        server.addFile(kPage,
-                       "<html><head><title>Corvanite ad</title></head>"
-                       "<body><p id='t'>Buy the disc</p></body></html>",
-                       "text/html; charset=utf-8");
-        qputenv("CORVANITE_AD_HOST", QByteArray("127.0.0.1:") + QByteArray::number(server.port()));
+        ServeAd(server, "<html><head><title>Corvanite ad</title></head>"
+                        "<body style='background:#00c000'><p>Buy the disc</p></body></html>");
         auto dlg = ShowWindow();
         QVERIFY(dlg);
         QPointer<CDialogAD> ad = AdOf(dlg.get());
@@ -52,12 +139,16 @@ private slots:
         QVERIFY(ad->isVisible());
         QCOMPARE(ad->windowTitle(), QString("Dialog"));
         QCOMPARE(ad->parentWidget(), dlg.get()); // owned by the main window
-        QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
-        QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->View(), 5000);
+        const WId adWindow = ad->winId();
+        QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->Helper(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(ad->m_browser->PageTitle(), QString("Corvanite ad"), 20000);
         QVERIFY(!ad->m_browser->ShowsFallback());
         QCOMPARE(server.requestCount(kPage), 1);
         QCOMPARE(server.totalRequests() - server.requestCount("/favicon.ico"), 1);
+
+        // The helper draws the page inside the control of the player's window.
+        QTRY_COMPARE_WITH_TIMEOUT(ScreenColour(ad->m_browser), QColor(0, 192, 0), 5000);
+        QCOMPARE(ad->winId(), adWindow); // mapped once, never replaced
 
         // Bottom-right corner of the work area, template size unchanged.
         const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
@@ -67,24 +158,65 @@ private slots:
         QCOMPARE(ad->size(), ad->minimumSize());
         QCOMPARE(ad->size(), ad->maximumSize());
 
-        // Closing it leaves the main window alone, for good.
+        // Closing it leaves the main window alone, for good, and ends the helper.
+        QVERIFY(!PageProcesses().isEmpty());
         QVERIFY(ad->close());
         QTRY_VERIFY(!ad);
         QVERIFY(dlg->isVisible());
         QVERIFY(Responsive(500));
         QVERIFY(!AdOf(dlg.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(PageProcesses().isEmpty(), 1500);
     }
 
-    void closingMainWindowRemovesIt()
+    void closingMainWindowEndsTheHelper()
     {
-        qputenv("CORVANITE_AD_HOST", "127.0.0.1:1");
+        LoopbackHttpServer server;
+        ServeAd(server, "<html><head><title>up</title></head><body></body></html>");
         auto dlg = ShowWindow();
         QVERIFY(dlg);
         QPointer<CDialogAD> ad = AdOf(dlg.get());
         QVERIFY(ad);
+        QTRY_COMPARE_WITH_TIMEOUT(ad->m_browser->PageTitle(), QString("up"), 20000);
         QTest::keyClick(dlg.get(), Qt::Key_Escape);
         dlg.reset();
         QVERIFY(!ad);
+        QTRY_VERIFY_WITH_TIMEOUT(PageProcesses().isEmpty(), 1500);
+    }
+
+    void killedHelperLeavesThePlayer()
+    {
+        LoopbackHttpServer server;
+        ServeAd(server, "<html><head><title>up</title></head><body></body></html>");
+        auto dlg = ShowWindow();
+        QVERIFY(dlg);
+        CDialogAD* ad = AdOf(dlg.get());
+        QTRY_COMPARE_WITH_TIMEOUT(ad->m_browser->PageTitle(), QString("up"), 20000);
+        dlg->OnPlay();
+        const int stops = fakevlc::callCount("libvlc_media_player_stop");
+        ::kill(static_cast<pid_t>(ad->m_browser->Helper()->processId()), SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(!ad->m_browser->Helper(), 3000);
+        QVERIFY(Responsive(200));
+        QVERIFY(AdOf(dlg.get()));
+        QVERIFY(ad->isVisible());
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_stop"), stops);
+        QTest::mouseClick(Child<QPushButton>(dlg.get(), "m_btnPause"), Qt::LeftButton);
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_pause"), 1);
+    }
+
+    void missingHelperLeavesThePlayer()
+    {
+        CExplorer1::SetHelperProgram(QStringLiteral("/nonexistent/corvanite-page"));
+        auto dlg = ShowWindow();
+        CExplorer1::SetHelperProgram(QStringLiteral(CORVANITE_PAGE_HELPER));
+        QVERIFY(dlg);
+        CDialogAD* ad = AdOf(dlg.get());
+        QVERIFY(ad && ad->isVisible());
+        QVERIFY(Responsive(200));
+        QTest::qWait(300); // the helper would have been started by now
+        QVERIFY(!ad->m_browser->Helper());
+        QVERIFY(PageProcesses().isEmpty());
+        QTest::mouseClick(Child<QPushButton>(dlg.get(), "m_btnPlay"), Qt::LeftButton);
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 1);
     }
 
     void faultsShowFallback_data()
@@ -110,19 +242,123 @@ private slots:
             host = "ad.corvanite.invalid";
         }
         qputenv("CORVANITE_AD_HOST", host);
-        QElapsedTimer clock;
-        clock.start();
         auto dlg = ShowWindow();
         QVERIFY(dlg);
         QVERIFY(Responsive(500));
         CDialogAD* ad = AdOf(dlg.get());
         QVERIFY(ad);
-        QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->ShowsFallback(), webview::kLoadTimeoutMs + 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->ShowsFallback(), pagehelper::kLoadTimeoutMs + 8000);
         QTRY_COMPARE_WITH_TIMEOUT(ad->m_browser->PageTitle(), QString("Corvanite"), 5000);
         QVERIFY(dlg->isVisible());
         QVERIFY(Responsive(500));
         if (kind == "silent")
             QVERIFY(silent.requestCount(kPage) >= 1);
+    }
+
+    // Pages that try to act on their own. Each script ends by setting the
+    // title to "done" where it can, so that the test knows it ran through.
+    void hostilePages_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("fallback"); // the page must give way to ours
+        QTest::newRow("alert") << QByteArray("alert('hi');document.title='done'") << false;
+        QTest::newRow("confirm") << QByteArray("confirm('ok?');document.title='done'") << false;
+        QTest::newRow("prompt") << QByteArray("prompt('name?');document.title='done'") << false;
+        QTest::newRow("print") << QByteArray("window.print();document.title='done'") << false;
+        QTest::newRow("beforeunload")
+            << QByteArray("onbeforeunload=e=>{e.preventDefault();return e.returnValue='stay'};"
+                          "setTimeout(()=>location.reload(),300);document.title='done'")
+            << false;
+        QTest::newRow("script clicks a link")
+            << QByteArray("var a=document.createElement('a');a.href='http://127.0.0.1:1/x';"
+                          "document.body.appendChild(a);a.click();document.title='done'")
+            << false;
+        QTest::newRow("download")
+            << QByteArray("var a=document.createElement('a');a.href='/file.bin';"
+                          "a.download='f.bin';document.body.appendChild(a);a.click();"
+                          "setTimeout(()=>{location.href='/file.bin'},200);document.title='done'")
+            << false;
+        QTest::newRow("endless loop before load") << QByteArray("for(;;){}") << true;
+        QTest::newRow("endless loop after load")
+            << QByteArray("document.title='done';onload=()=>setTimeout(()=>{for(;;){}},100)")
+            << true;
+    }
+    void hostilePages()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, fallback);
+        LoopbackHttpServer server;
+        ServeAd(server, "<html><head><title>start</title></head><body><script>" + script +
+                            "</script></body></html>");
+        server.addFile("/file.bin", QByteArray(4096, 'x'), "application/octet-stream");
+        const QList<unsigned long> before = testsupport::MappedTopLevels();
+        auto dlg = ShowWindow();
+        QVERIFY(dlg);
+        const QList<unsigned long> ours = testsupport::MappedTopLevels();
+        CDialogAD* ad = AdOf(dlg.get());
+        QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->Helper(), 5000);
+        const qint64 helper = ad->m_browser->Helper()->processId();
+        if (fallback) {
+            QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->ShowsFallback(),
+                                     pagehelper::kLoadTimeoutMs + 8000);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(ad->m_browser->PageTitle(), QString("done"), 20000);
+            QTest::qWait(1000); // time for what the script started
+            QVERIFY(!ad->m_browser->ShowsFallback());
+        }
+        // The player answers at once and nothing new is on screen.
+        QVERIFY(Responsive(200));
+        QCOMPARE(testsupport::MappedTopLevels().size(), ours.size());
+        QVERIFY(ours.size() == before.size() + 2);
+        QTest::keyClick(Child<QPushButton>(dlg.get(), "m_btnPlay"), Qt::Key_Space);
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 1);
+        // No system browser, no file.
+        QCOMPARE(BrowserCalls(), QByteArray());
+        // The renderer rests: under a fifth of a core over 2 s.
+        QVERIFY2(RendererCpuOver(helper, 2000) < 400, "the page's renderer is still busy");
+    }
+
+    void userClickOnALinkOpensTheSystemBrowser()
+    {
+        LoopbackHttpServer server;
+        ServeAd(server, "<html><head><title>link</title></head><body style='margin:0'>"
+                        "<a href='http://127.0.0.1:1/offer' "
+                        "style='display:block;height:100vh;background:#00c000'>offer</a>"
+                        "</body></html>");
+        auto dlg = ShowWindow();
+        QVERIFY(dlg);
+        CDialogAD* ad = AdOf(dlg.get());
+        QTRY_COMPARE_WITH_TIMEOUT(ad->m_browser->PageTitle(), QString("link"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ScreenColour(ad->m_browser), QColor(0, 192, 0), 5000);
+        QTest::qWait(1500); // no click yet: nothing opened
+        QCOMPARE(BrowserCalls(), QByteArray());
+        // A real click through the X server, as the user's mouse makes it.
+        const QPoint at = ad->m_browser->mapToGlobal(ad->m_browser->rect().center());
+        QCOMPARE(QProcess::execute("xdotool", {"mousemove", QString::number(at.x()),
+                                               QString::number(at.y()), "click", "1"}),
+                 0);
+        QTRY_COMPARE_WITH_TIMEOUT(BrowserCalls(), QByteArray("http://127.0.0.1:1/offer\n"), 5000);
+        QVERIFY(Responsive(200));
+    }
+
+    // An endless loop after load, watched for 30 s: the renderer is stopped
+    // and the whole span costs a fraction of the core it would have burnt.
+    void runawayScriptCostsLittleOver30s()
+    {
+        LoopbackHttpServer server;
+        ServeAd(server, "<html><head><title>spin</title></head><body><script>"
+                        "onload=()=>setTimeout(()=>{for(;;){}},100)</script></body></html>");
+        auto dlg = ShowWindow();
+        QVERIFY(dlg);
+        CDialogAD* ad = AdOf(dlg.get());
+        QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->Helper(), 5000);
+        const qint64 helper = ad->m_browser->Helper()->processId();
+        QTRY_COMPARE_WITH_TIMEOUT(ad->m_browser->PageTitle(), QString("spin"), 20000);
+        const qint64 cpu = RendererCpuOver(helper, 30000);
+        qInfo("renderer CPU over 30 s: %lld ms", cpu);
+        QVERIFY(ad->m_browser->ShowsFallback());
+        QVERIFY(cpu < 8000);
+        QVERIFY(Responsive(200));
     }
 };
 

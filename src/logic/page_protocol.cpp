@@ -1,0 +1,86 @@
+#include "page_protocol.h"
+
+#include <charconv>
+
+namespace pagehelper {
+
+namespace {
+
+constexpr std::string_view kNavigate = "navigate";
+constexpr std::string_view kResize = "resize";
+constexpr std::string_view kSettled = "settled";
+
+std::string OneLine(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    return text;
+}
+
+// Splits off the first word; rest is what follows the single space after it.
+std::string_view Word(std::string_view& rest)
+{
+    const std::size_t space = rest.find(' ');
+    const std::string_view word = rest.substr(0, space);
+    rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    return word;
+}
+
+bool ToInt(std::string_view text, int& value)
+{
+    if (text.empty())
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+} // namespace
+
+std::string Encode(const Message& message)
+{
+    switch (message.kind) {
+    case Kind::Navigate:
+        return std::string(kNavigate) + ' ' + OneLine(message.text) + '\n';
+    case Kind::Resize:
+        return std::string(kResize) + ' ' + std::to_string(message.width) + ' ' +
+               std::to_string(message.height) + '\n';
+    case Kind::Settled:
+        return std::string(kSettled) + ' ' + (message.fallback ? '1' : '0') + ' ' +
+               OneLine(message.text) + '\n';
+    case Kind::Invalid:
+        break;
+    }
+    return std::string();
+}
+
+Message Decode(std::string_view line)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    Message m;
+    std::string_view rest = line;
+    const std::string_view word = Word(rest);
+    if (word == kNavigate && !rest.empty()) {
+        m.kind = Kind::Navigate;
+        m.text = std::string(rest);
+    } else if (word == kResize) {
+        const std::string_view w = Word(rest);
+        const std::string_view h = Word(rest);
+        if (ToInt(w, m.width) && ToInt(h, m.height) && rest.empty() && m.width >= 0 &&
+            m.height >= 0)
+            m.kind = Kind::Resize;
+    } else if (word == kSettled) {
+        const std::string_view flag = Word(rest);
+        if (flag == "0" || flag == "1") {
+            m.kind = Kind::Settled;
+            m.fallback = flag == "1";
+            m.text = std::string(rest);
+        }
+    }
+    if (m.kind == Kind::Invalid)
+        return Message();
+    return m;
+}
+
+} // namespace pagehelper

@@ -1,0 +1,50 @@
+// The line protocol between the player and its page helper (the separate
+// program that runs Qt WebEngine). One message per line, UTF-8, '\n' ended.
+// Player to helper, on the helper's stdin: navigate, resize. Helper to
+// player, on its stdout: settled. Closing the helper's stdin asks it to end.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pagehelper {
+
+enum class Kind
+{
+    Invalid,
+    Navigate, // text: the address to load
+    Resize,   // width, height: the view's size in device-independent pixels
+    Settled,  // fallback, text: the page (or our fallback) has finished loading; its title
+};
+
+struct Message
+{
+    Kind kind = Kind::Invalid;
+    std::string text;
+    int width = 0;
+    int height = 0;
+    bool fallback = false;
+};
+
+// One line, with its '\n'. Line breaks inside text become spaces.
+std::string Encode(const Message& message);
+// One line, with or without its '\n' (and '\r'). Anything malformed is Invalid.
+Message Decode(std::string_view line);
+
+// What the player passes on the helper's command line.
+inline constexpr char kParentOption[] = "--parent-window";
+inline constexpr char kSizeOption[] = "--size";
+// How long a page may take before the helper's own page replaces it.
+inline constexpr int kLoadTimeoutMs = 8000;
+// A renderer busier than this share of one core over the window below, once
+// the page has loaded, is replaced by the fallback.
+inline constexpr int kBusyWindowMs = 3000;
+inline constexpr int kBusyPercent = 80;
+// The program's file name, next to the player or in the install's libexec.
+#if defined(_WIN32)
+inline constexpr char kHelperFile[] = "corvanite-page.exe";
+#else
+inline constexpr char kHelperFile[] = "corvanite-page";
+#endif
+
+} // namespace pagehelper

@@ -1,0 +1,205 @@
+#include "AdWebView.h"
+
+#include "AdPage.h"
+#include "page_protocol.h"
+
+#include <QChildEvent>
+#include <QFile>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#if defined(Q_OS_LINUX)
+#include <unistd.h>
+#endif
+
+namespace {
+
+const char kFallbackPage[] =
+    "<!doctype html><html><head><meta charset='utf-8'><title>Corvanite</title>"
+    "<style>body{margin:0;height:100vh;display:flex;align-items:center;justify-content:center;"
+    "background:#17202e;color:#c9d6e8;font:14px sans-serif}</style></head>"
+    "<body><p>Corvanite</p></body></html>";
+
+// How often the renderer's CPU time is read while a page runs (ms).
+constexpr int kBusySampleMs = 500;
+
+// CPU time (user + system) of a process so far, in ms; -1 if unknown.
+qint64 ProcessCpuMs(qint64 pid)
+{
+#if defined(Q_OS_LINUX)
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    // Fields after the command name, which is in parentheses and may hold spaces.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    const qint64 ticks = fields[11].toLongLong() + fields[12].toLongLong(); // utime, stime
+    return ticks * 1000 / sysconf(_SC_CLK_TCK);
+#else
+    Q_UNUSED(pid);
+    return -1;
+#endif
+}
+
+} // namespace
+
+AdWebView::AdWebView(QWidget* parent)
+    : QWidget(parent), m_busy(pagehelper::kBusyWindowMs, pagehelper::kBusyPercent)
+{
+    m_loadTimer.setSingleShot(true);
+    connect(&m_loadTimer, &QTimer::timeout, this, &AdWebView::ShowFallback);
+    m_busyTimer.setInterval(kBusySampleMs);
+    connect(&m_busyTimer, &QTimer::timeout, this, &AdWebView::SampleRenderer);
+    m_clock.start();
+
+    // No storage name: an off-the-record profile, kept in memory only.
+    m_profile = new QWebEngineProfile(this);
+    m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    m_profile->setSpellCheckEnabled(false);
+    connect(m_profile, &QWebEngineProfile::downloadRequested, this,
+            [](QWebEngineDownloadRequest* download) { download->cancel(); });
+    QWebEngineSettings* settings = m_profile->settings();
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+
+    m_view = new QWebEngineView(this);
+    InstallPage(new AdPage(m_profile, m_view));
+    m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    // The view takes its input through a child widget that it makes later.
+    m_view->installEventFilter(this);
+}
+
+AdWebView::~AdWebView()
+{
+    // The pages must go before the profile they were made with.
+    delete m_view;
+}
+
+void AdWebView::InstallPage(AdPage* page)
+{
+    m_page = page;
+    m_view->setPage(page);
+    // A navigation the page starts and we refuse (a script's link click, a
+    // download) is reported as stopped in place of the page's own load, which
+    // is then never reported: the page counts as loaded once its own address
+    // is the one shown. Only the failure of that address counts as a failure;
+    // anything else that never loads is caught by the load timer.
+    connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        switch (info.status()) {
+        case QWebEngineLoadingInfo::LoadSucceededStatus:
+            OnLoadFinished(true);
+            break;
+        case QWebEngineLoadingInfo::LoadStoppedStatus:
+            if (!m_showsFallback && info.url() != m_requested && m_page &&
+                m_page->url() == m_requested)
+                OnLoadFinished(true);
+            break;
+        case QWebEngineLoadingInfo::LoadFailedStatus:
+            if (m_showsFallback || info.url() == m_requested)
+                OnLoadFinished(false);
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void AdWebView::Navigate(const QUrl& url)
+{
+    if (m_showsFallback)
+        return;
+    m_busyTimer.stop();
+    m_requested = url;
+    m_view->load(url);
+    m_loadTimer.start(pagehelper::kLoadTimeoutMs);
+}
+
+QString AdWebView::PageTitle() const
+{
+    return m_view->title();
+}
+
+void AdWebView::OnLoadFinished(bool ok)
+{
+    if (m_showsFallback) {
+        emit Settled(true, m_view->title());
+        return;
+    }
+    m_loadTimer.stop();
+    if (!ok) {
+        ShowFallback();
+        return;
+    }
+    m_busy.Reset();
+    m_busyTimer.start();
+    emit Settled(false, m_view->title());
+}
+
+void AdWebView::SampleRenderer()
+{
+    if (!m_page)
+        return;
+    const qint64 cpu = ProcessCpuMs(m_page->renderProcessPid());
+    if (cpu < 0)
+        return;
+    m_busy.Add(m_clock.elapsed(), cpu);
+    if (m_busy.Busy())
+        ShowFallback();
+}
+
+void AdWebView::ShowFallback()
+{
+    m_loadTimer.stop();
+    m_busyTimer.stop();
+    if (m_showsFallback)
+        return;
+    m_showsFallback = true;
+    // A fresh page with no script: the old one's renderer may be stuck in a
+    // loop that no navigation would interrupt, and it ends with its page.
+    AdPage* old = m_page;
+    auto* page = new AdPage(m_profile, m_view);
+    page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
+    InstallPage(page);
+    if (old) {
+        old->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
+        old->deleteLater();
+    }
+    m_view->setHtml(QString::fromUtf8(kFallbackPage));
+}
+
+void AdWebView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_view->setGeometry(rect());
+}
+
+bool AdWebView::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+        // The widget that receives the view's input arrives as its child.
+        if (auto* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType())
+            child->installEventFilter(this);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_page)
+            m_page->NoteUserClick();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,54 @@
+// The page helper's web view: one remote page, locked down (AdPage), in an
+// off-the-record profile kept in memory. A page that cannot be loaded, has not
+// loaded in time, or whose renderer stays busy after loading is replaced by a
+// small page of ours, in a fresh page so that a hung renderer goes with the
+// old one.
+#pragma once
+
+#include "busy_meter.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+class AdPage;
+class QWebEngineView;
+class QWebEngineProfile;
+
+class AdWebView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit AdWebView(QWidget* parent = nullptr);
+    ~AdWebView() override;
+
+    void Navigate(const QUrl& url);
+    bool ShowsFallback() const { return m_showsFallback; }
+    QString PageTitle() const;
+
+signals:
+    // The page, or our fallback, has finished loading.
+    void Settled(bool fallback, const QString& title);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void InstallPage(AdPage* page);
+    void OnLoadFinished(bool ok);
+    void ShowFallback();
+    void SampleRenderer();
+
+    QWebEngineProfile* m_profile = nullptr;
+    QWebEngineView* m_view = nullptr;
+    QPointer<AdPage> m_page;
+    QUrl m_requested;
+    QTimer m_loadTimer;
+    QTimer m_busyTimer;
+    QElapsedTimer m_clock;
+    corvanite::BusyMeter m_busy;
+    bool m_showsFallback = false;
+};

@@ -1,0 +1,135 @@
+// corvanite-page: the page window's helper. The player starts it with the
+// native id of the control the page belongs in; the helper puts its web view
+// inside that window and takes commands on stdin (page_protocol.h). It ends
+// when its stdin closes or its parent process dies. Qt WebEngine lives in
+// this process only, so the player never loads it.
+#include "AdWebView.h"
+#include "page_protocol.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QUrl>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#if defined(Q_OS_LINUX)
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+struct Options
+{
+    WId parent = 0;
+    QSize size;
+};
+
+bool ParseOptions(const QStringList& args, Options& options)
+{
+    for (int i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String(pagehelper::kParentOption)) {
+            bool ok = false;
+            options.parent = static_cast<WId>(args[i + 1].toULongLong(&ok));
+            if (!ok)
+                return false;
+        } else if (args[i] == QLatin1String(pagehelper::kSizeOption)) {
+            const QStringList wh = args[i + 1].split(QLatin1Char('x'));
+            if (wh.size() == 2)
+                options.size = QSize(wh[0].toInt(), wh[1].toInt());
+        }
+    }
+    return options.parent != 0 && options.size.isValid();
+}
+
+// Nothing of ours on disk: no shader caches (Qt's and Mesa's).
+void KeepCachesInMemory()
+{
+    if (qEnvironmentVariableIsEmpty("MESA_SHADER_CACHE_DISABLE"))
+        qputenv("MESA_SHADER_CACHE_DISABLE", "true");
+    QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+}
+
+// The player no longer wants the page. QCoreApplication::quit() would ask the
+// windows first, and a window with a foreign parent refuses: the event loop
+// is left without asking. Should Qt WebEngine's shutdown hang, the process
+// ends all the same 2 s later.
+void End()
+{
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        std::_Exit(0);
+    }).detach();
+    QCoreApplication::exit(0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+#if defined(Q_OS_LINUX)
+    // Die with the player, whatever way it goes (a SIGKILL included).
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == 1)
+        return 0;
+#endif
+    // The view's native window must be an OpenGL one from the start: Qt
+    // replaces a widget's native window when it first gains an OpenGL child,
+    // and the replacement would forget the foreign parent.
+    qputenv("QT_WIDGETS_RHI", "1");
+    KeepCachesInMemory();
+    QApplication app(argc, argv);
+
+    Options options;
+    if (!ParseOptions(app.arguments(), options)) {
+        std::fprintf(stderr, "usage: corvanite-page %s WINDOW-ID %s WxH\n",
+                     pagehelper::kParentOption, pagehelper::kSizeOption);
+        return 2;
+    }
+    QWindow* host = QWindow::fromWinId(options.parent);
+    auto* view = new AdWebView;
+    view->setAttribute(Qt::WA_NativeWindow);
+    view->winId();
+    view->windowHandle()->setParent(host);
+    view->setGeometry(QRect(QPoint(0, 0), options.size));
+    view->show();
+
+    QObject::connect(view, &AdWebView::Settled, [](bool fallback, const QString& title) {
+        pagehelper::Message m;
+        m.kind = pagehelper::Kind::Settled;
+        m.fallback = fallback;
+        m.text = title.toStdString();
+        const std::string line = pagehelper::Encode(m);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fflush(stdout);
+    });
+
+    // Commands from the player, a line at a time; its end, when stdin closes.
+    std::string pending;
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buffer[4096];
+        const ssize_t n = read(0, buffer, sizeof buffer);
+        if (n <= 0) {
+            input.setEnabled(false);
+            End();
+            return;
+        }
+        pending.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
+            const pagehelper::Message m = pagehelper::Decode(pending.substr(0, eol));
+            pending.erase(0, eol + 1);
+            if (m.kind == pagehelper::Kind::Navigate)
+                view->Navigate(QUrl(QString::fromStdString(m.text)));
+            else if (m.kind == pagehelper::Kind::Resize)
+                view->resize(m.width, m.height);
+        }
+    });
+    const int code = app.exec();
+    delete view;
+    return code;
+}

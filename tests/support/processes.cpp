@@ -1,0 +1,120 @@
+#include "processes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <unistd.h>
+
+#if defined(CORVANITE_HAVE_X11)
+#include <X11/Xlib.h>
+#endif
+
+namespace testsupport {
+
+namespace {
+
+struct Proc
+{
+    qint64 ppid = 0;
+    char state = '?';
+    QByteArray cmdline;
+};
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Fields after the command name of /proc/PID/stat (state is the first).
+QList<QByteArray> StatFields(qint64 pid)
+{
+    const QByteArray line = ReadAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (line.isEmpty())
+        return {};
+    return line.mid(line.lastIndexOf(')') + 2).split(' ');
+}
+
+QHash<qint64, Proc> Table()
+{
+    QHash<qint64, Proc> table;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& entry : entries) {
+        bool ok = false;
+        const qint64 pid = entry.toLongLong(&ok);
+        if (!ok)
+            continue;
+        const QList<QByteArray> fields = StatFields(pid);
+        if (fields.size() < 2)
+            continue;
+        Proc p;
+        p.state = fields[0].isEmpty() ? '?' : fields[0][0];
+        p.ppid = fields[1].toLongLong();
+        p.cmdline = ReadAll(QStringLiteral("/proc/%1/cmdline").arg(pid)).replace('\0', ' ');
+        table.insert(pid, p);
+    }
+    return table;
+}
+
+} // namespace
+
+QList<qint64> LiveDescendants(qint64 pid, const QByteArray& what)
+{
+    const QHash<qint64, Proc> table = Table();
+    QList<qint64> found, frontier{pid};
+    while (!frontier.isEmpty()) {
+        const qint64 parent = frontier.takeFirst();
+        for (auto it = table.begin(); it != table.end(); ++it) {
+            if (it->ppid != parent)
+                continue;
+            frontier << it.key();
+            if (it->state != 'Z' && it->cmdline.contains(what))
+                found << it.key();
+        }
+    }
+    return found;
+}
+
+QList<qint64> LiveProcesses(const QByteArray& what)
+{
+    QList<qint64> found;
+    const QHash<qint64, Proc> table = Table();
+    for (auto it = table.begin(); it != table.end(); ++it)
+        if (it->state != 'Z' && it->cmdline.contains(what))
+            found << it.key();
+    return found;
+}
+
+qint64 ProcessCpuMs(qint64 pid)
+{
+    const QList<QByteArray> fields = StatFields(pid);
+    if (fields.size() < 13 || fields[0] == "Z")
+        return -1;
+    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
+}
+
+QList<unsigned long> MappedTopLevels()
+{
+    QList<unsigned long> mapped;
+#if defined(CORVANITE_HAVE_X11)
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return mapped;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable)
+                mapped << children[i];
+        }
+        XFree(children);
+    }
+    XCloseDisplay(display);
+#endif
+    return mapped;
+}
+
+} // namespace testsupport

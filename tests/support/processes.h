@@ -1,0 +1,20 @@
+// Processes and X windows as seen from outside, for tests of the page
+// helper: what runs below a process, how much CPU it used, what is mapped.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+namespace testsupport {
+
+// Live (not zombie) processes below pid, at any depth, whose command line
+// contains what (all of them when what is empty).
+QList<qint64> LiveDescendants(qint64 pid, const QByteArray& what = QByteArray());
+// Live processes on the machine whose command line contains what.
+QList<qint64> LiveProcesses(const QByteArray& what);
+// CPU time (user + system) the process has used so far, in ms; -1 once gone.
+qint64 ProcessCpuMs(qint64 pid);
+// Top-level X windows that are mapped now.
+QList<unsigned long> MappedTopLevels();
+
+} // namespace testsupport
