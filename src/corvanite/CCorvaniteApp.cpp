@@ -5,6 +5,7 @@
 #include "version.h"
 
 #include <QIcon>
+#include <QSettings>
 
 #if defined(CORVANITE_HAVE_X11)
 #include <X11/Xlib.h>
@@ -28,6 +29,11 @@ void CCorvaniteApp::PrepareProcess()
 
 CCorvaniteApp::CCorvaniteApp(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // The player keeps no state. Qt's file dialog would keep its folder
+    // history in the user's QtProject.conf: user-scope settings of this
+    // process point at a folder that cannot be made, so nothing is written.
+    for (QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, QStringLiteral("/dev/null/corvanite"));
     setApplicationName(QStringLiteral("Corvanite"));
     setApplicationVersion(QStringLiteral(CORVANITE_VERSION));
     setDesktopFileName(QStringLiteral("corvanite"));
