@@ -60,8 +60,34 @@ s_vlc=- s_mpv=-
 command -v vlc > /dev/null && s_vlc=$(startup as_user "$bin/bench/startup_probe" "VLC media player" vlc --no-qt-privacy-ask)
 command -v mpv > /dev/null && s_mpv=$(startup "$bin/bench/startup_probe" mpv mpv --no-config --force-window=yes --idle=yes)
 
+# How soon it answers: keys to the Open button sent as soon as the window maps,
+# and the same keys 4 s later; the longest wait for an answer to a ping from
+# the X server in the first 3 s. Prints "tti key_early key_late stall".
+answer() {
+    i=0; : > "$work/a0"; : > "$work/a4"
+    while [ $i -lt "$runs" ]; do
+        "$bin/bench/answer_probe" 0 "$app" >> "$work/a0" 2> /dev/null || true
+        "$bin/bench/answer_probe" 4000 "$app" >> "$work/a4" 2> /dev/null || true
+        i=$((i + 1))
+    done
+    echo "$(cut -d' ' -f3 "$work/a0" | median) $(cut -d' ' -f2 "$work/a0" | median)" \
+         "$(cut -d' ' -f2 "$work/a4" | median) $(cut -d' ' -f4 "$work/a0" "$work/a4" | median)"
+}
+set -- $(answer); a_tti=$1 a_early=$2 a_late=$3 a_stall=$4
+
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 peak_kib() { awk '/VmHWM/ { print $2 }' "/proc/$1/status"; }
+# Peak RSS of the page helper and every Chromium process below it (KiB).
+page_peak_kib() {
+    helper=$(pgrep -P "$1" -x corvanite-page) || { echo 0; return; }
+    total=$(peak_kib "$helper")
+    for p in $(pgrep -f QtWebEngineProcess); do
+        # only ours: below the helper
+        q=$p; while [ "$q" -gt 1 ] && [ "$q" != "$helper" ]; do q=$(awk '{ print $4 }' "/proc/$q/stat" 2> /dev/null || echo 1); done
+        [ "$q" = "$helper" ] && total=$((total + $(peak_kib "$p")))
+    done
+    echo "$total"
+}
 
 # Corvanite plays the clip to its end, driven through its own Open dialog;
 # CPU counted from confirming the dialog to the end. Prints "cpu peak".
@@ -87,9 +113,10 @@ play_corvanite() {
     # The last second was idle (the clip had ended); it is counted.
     end=$(cpu_ticks "$pid")
     peak=$(peak_kib "$pid")
+    page=$(page_peak_kib "$pid")
     xdotool windowfocus --sync "$main" 2> /dev/null || true
     xdotool key Escape; wait "$pid" 2> /dev/null || true
-    echo "$(echo "$start $end" | awk '{ printf "%.2f", ($2 - $1) / 100 }') $peak"
+    echo "$(echo "$start $end" | awk '{ printf "%.2f", ($2 - $1) / 100 }') $peak $page"
 }
 play_floor() { "$bin/bench/vlc_floor" "$clip" "$vid_w" "$vid_h" 2> /dev/null; }
 play_time() { # [as_user] COMMAND...: whole-process user+sys and peak RSS
@@ -98,12 +125,13 @@ play_time() { # [as_user] COMMAND...: whole-process user+sys and peak RSS
     $runner /usr/bin/time -f "%U %S %M" -o "$work/home/t" "$@" > /dev/null 2>&1 || true
     awk '{ printf "%.2f %s\n", $1 + $2, $3 }' "$work/home/t"
 }
-collect() { # FUNCTION...: runs it RUNS times; prints "median-cpu median-peak"
+collect() { # FUNCTION...: runs it RUNS times; prints "median-cpu median-peak [median-page]"
     i=0; : > "$work/c"
     while [ $i -lt "$runs" ]; do "$@" >> "$work/c"; i=$((i + 1)); done
-    echo "$(cut -d' ' -f1 "$work/c" | median) $(cut -d' ' -f2 "$work/c" | median)"
+    echo "$(cut -d' ' -f1 "$work/c" | median) $(cut -d' ' -f2 "$work/c" | median)" \
+         "$(cut -d' ' -f3 "$work/c" | grep . | median)"
 }
-set -- $(collect play_corvanite); p_app=$1 m_app=$2
+set -- $(collect play_corvanite); p_app=$1 m_app=$2 m_page=${3:-0}
 set -- $(collect play_floor); p_floor=$1 m_floor=$2
 p_cvlc=- m_cvlc=- p_mpv=- m_mpv=-
 if command -v cvlc > /dev/null; then
@@ -127,6 +155,11 @@ printf '%-44s %12s %12s %8s\n' "measure" "Corvanite" "floor" "ratio"
 printf '%-44s %12s %12s %8s\n' "start-up to main window mapped (ms)" "$s_app" "$s_floor" "$(ratio "$s_app" "$s_floor")"
 printf '%-44s %12s %12s %8s\n' "play 10 s 1080p H.264: CPU user+sys (s)" "$p_app" "$p_floor" "$(ratio "$p_app" "$p_floor")"
 printf '%-44s %12s %12s %8s\n' "play 10 s 1080p H.264: peak RSS (MiB)" "$(ratio "$m_app" 1024)" "$(ratio "$m_floor" 1024)" "$(ratio "$m_app" "$m_floor")"
+printf '%-44s %12s\n' "  page helper and its Chromium processes" "$(ratio "$m_page" 1024)"
+printf '%-44s %12s\n' "  all our processes (sum of peaks)" "$(ratio $((m_app + m_page)) 1024)"
+printf '%-44s %12s\n' "time to interactive: exec to Open dialog (ms)" "$a_tti"
+printf '%-44s %12s %12s %8s\n' "keys to Open dialog, at map / 4 s later (ms)" "$a_early" "$a_late" "$(ratio "$a_early" "$a_late")"
+printf '%-44s %12s\n' "largest UI stall in the first 3 s (ms)" "$a_stall"
 printf '%-44s %12s\n' "UI time per position refresh (us)" "$e_refresh"
 printf '%-44s %12s\n' "position refreshes run in 8 s of play" "$e_count"
 printf '%-44s %12s\n' "largest UI event-loop gap while playing (ms)" "$e_gap"

@@ -5,7 +5,7 @@
 # skipping apt altogether when everything is already there.
 set -eu
 packages="cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-webengine-dev libx11-dev
+  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-webengine-dev libx11-dev libxtst-dev
   libvlc-dev libvlc-bin vlc-plugin-base vlc-plugin-video-output
   fonts-dejavu-core ffmpeg xvfb xauth xdotool x11-utils imagemagick"
 missing=""

@@ -85,6 +85,8 @@ private:
     void OnGetMinMaxInfo();
     void ShowAdWindow();
     bool RunFileDialog(const QString& startDir, QString* file);
+    // Before a snapshot would replace an existing file: Yes or No (default).
+    bool ConfirmReplace(const QString& file);
     void OpenAndPlay(const QString& file);
     void SetVolumeText(int volume);
 

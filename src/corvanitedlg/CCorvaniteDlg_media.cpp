@@ -4,6 +4,7 @@
 
 #include "CDialogAD.h"
 #include "CDialogInput.h"
+#include "NameOnlyIconProvider.h"
 #include "geometry.h"
 #include "text.h"
 
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 
 std::optional<corvanite::OpticalDrive> CCorvaniteDlg::SystemOpticalDrive()
@@ -28,10 +30,14 @@ std::optional<corvanite::OpticalDrive> CCorvaniteDlg::SystemOpticalDrive()
 // one or not, no filter. startDir may be a folder, or a file to preselect.
 bool CCorvaniteDlg::RunFileDialog(const QString& startDir, QString* file)
 {
+    // Names and kinds only: never the content of what a folder holds. Outlives
+    // the dialog, which uses it to the end.
+    NameOnlyIconProvider icons;
     QFileDialog dlgFile(this);
     dlgFile.setObjectName(QStringLiteral("dlgFile"));
     dlgFile.setAcceptMode(QFileDialog::AcceptOpen);
     dlgFile.setFileMode(QFileDialog::AnyFile);
+    dlgFile.setIconProvider(&icons);
     if (!startDir.isEmpty()) {
         if (QFileInfo(startDir).isDir()) {
             dlgFile.setDirectory(startDir);
@@ -91,8 +97,25 @@ void CCorvaniteDlg::OnMediaOpenLiveStream()
 void CCorvaniteDlg::OnCapture()
 {
     QString file;
-    if (RunFileDialog(QString(), &file))
-        m_engine.TakeSnapshot(file.toStdU16String());
+    if (!RunFileDialog(QString(), &file))
+        return;
+    // The dialog is of the open kind, where picking an existing file is a
+    // normal act, and libvlc would replace that file without a word (the clip
+    // playing included): ask first, as a save dialog does. No writes nothing.
+    if (QFileInfo::exists(file) && !ConfirmReplace(file))
+        return;
+    m_engine.TakeSnapshot(file.toStdU16String());
+}
+
+bool CCorvaniteDlg::ConfirmReplace(const QString& file)
+{
+    QMessageBox question(
+        QMessageBox::Warning, windowTitle(),
+        tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(file).fileName()),
+        QMessageBox::Yes | QMessageBox::No, this);
+    question.setObjectName(QStringLiteral("confirmReplace"));
+    question.setDefaultButton(QMessageBox::No);
+    return question.exec() == QMessageBox::Yes;
 }
 
 // Shown first, then moved to the bottom-right corner of the primary screen's

@@ -76,6 +76,11 @@ int main(int argc, char** argv)
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() == 1)
         return 0;
+    // The page is secondary: while the machine is busy (the player starting,
+    // a video decoding), the player and its video come first. Chromium's
+    // processes inherit this.
+    if (nice(10) == -1)
+        std::perror("corvanite-page: nice");
 #endif
     // The view's native window must be an OpenGL one from the start: Qt
     // replaces a widget's native window when it first gains an OpenGL child,

@@ -349,6 +349,53 @@ private slots:
         QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 1);
         QCOMPARE(GroupTitle(W()), text);
     }
+
+    // A folder typed into the file dialog is listed by name and kind: the UI
+    // keeps answering whatever the files in it would do if read (as root,
+    // a read of /proc/kmsg waits for kernel messages forever).
+    void fileDialogReadsNoContent_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("Open, /proc/") << "m_btnOpen"
+                                      << "/proc/";
+        QTest::newRow("Capture, /proc/") << "m_btnCapture"
+                                         << "/proc/";
+        QTest::newRow("Open, /dev/") << "m_btnOpen"
+                                     << "/dev/";
+    }
+    void fileDialogReadsNoContent()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, typed);
+        QElapsedTimer clock;
+        qint64 last = -1, worst = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            if (last >= 0)
+                worst = qMax(worst, now - last);
+            last = now;
+        });
+        bool typedIt = false;
+        testsupport::WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+            if (std::exchange(typedIt, true))
+                return;
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            name->setFocus();
+            QTest::keyClicks(name, typed);
+            QTimer::singleShot(2000, dialog, &QDialog::reject);
+        });
+        clock.start();
+        tick.start();
+        QTest::mouseClick(Child<QPushButton>(W(), button.toLatin1()), Qt::LeftButton);
+        tick.stop();
+        QVERIFY(typedIt);
+        QVERIFY2(worst < 200, qPrintable(QString("the UI stalled %1 ms").arg(worst)));
+        QVERIFY(fakevlc::state().mediaPaths.empty());
+        QCOMPARE(fakevlc::callCount("libvlc_video_take_snapshot"), 0);
+    }
 };
 
 CORVANITE_TEST_MAIN(TstWindowControls)

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <thread>
 
@@ -160,6 +161,72 @@ private slots:
         QImage image(shot, "PNG");
         QCOMPARE(image.size(), QSize(640, 480));
         QCOMPARE(GroupTitle(W()), title);
+    }
+
+    // Capture onto a path that exists asks first, default No; No writes
+    // nothing. Playback and the title are left alone either way.
+    void captureAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<QString>("target"); // "new", "existing" or "clip"
+        QTest::addColumn<QString>("answer"); // to the question: "yes", "no"; "" for none
+        QTest::addColumn<bool>("cancel");    // the file dialog is cancelled
+        QTest::addColumn<bool>("written");
+        QTest::newRow("new path") << "new"
+                                  << "" << false << true;
+        QTest::newRow("existing file, Yes") << "existing"
+                                            << "yes" << false << true;
+        QTest::newRow("existing file, No") << "existing"
+                                           << "no" << false << false;
+        QTest::newRow("the playing clip, No") << "clip"
+                                              << "no" << false << false;
+        QTest::newRow("cancelled") << "existing"
+                                   << "" << true << false;
+    }
+    void captureAsksBeforeReplacing()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, answer);
+        QFETCH(bool, cancel);
+        QFETCH(bool, written);
+        QTemporaryDir dir;
+        const QString clip = dir.filePath("playing.mp4");
+        QVERIFY(QFile::copy(MediaPath("long.mp4"), clip));
+        const QString existing = dir.filePath("notes.txt");
+        {
+            QFile f(existing);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("keep me\n");
+        }
+        const QString path = target == "new"        ? dir.filePath("shot.png")
+                             : target == "existing" ? existing
+                                                    : clip;
+        const QByteArray before = testsupport::ReadFile(path);
+        OpenClip(clip);
+        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 20000);
+        const QString title = GroupTitle(W());
+
+        QString asked;
+        testsupport::WhenModal<QMessageBox>([&](QMessageBox* box) {
+            asked = box->text();
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+            box->button(answer == "yes" ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        AnswerFileDialog(cancel ? QString() : path);
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnCapture"), Qt::LeftButton);
+        QCOMPARE(asked.isEmpty(), answer.isEmpty());
+        if (!asked.isEmpty())
+            QVERIFY(asked.contains(QFileInfo(path).fileName()));
+        if (written) {
+            QTRY_VERIFY_WITH_TIMEOUT(QImage(path, "PNG").size() == QSize(640, 480), 5000);
+        } else {
+            // A snapshot would land within this time (see the new path row).
+            QTest::qWait(1000);
+            QCOMPARE(testsupport::ReadFile(path), before);
+        }
+        QCOMPARE(GroupTitle(W()), title);
+        // Still playing.
+        const int at = ElapsedSeconds(W());
+        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) > at, 5000);
     }
 
     void streamDialogPlaysHttp()
