@@ -148,6 +148,14 @@ e_refresh=$(cut -d' ' -f1 "$work/e" | median)
 e_gap=$(cut -d' ' -f2 "$work/e" | median)
 e_count=$(cut -d' ' -f3 "$work/e" | median)
 
+# Memory over 200 open/play/stop cycles of a small clip: ours, and libvlc alone
+# doing the same (prints "after-first after-20 after-200" in KiB).
+small=$work/small.mp4
+ffmpeg -hide_banner -loglevel error -f lavfi -i "testsrc2=s=320x240:r=25:d=4" -c:v libx264 \
+    -pix_fmt yuv420p "$small"
+set -- $("$bin/bench/open_cycles" "$small" 200 2> /dev/null); c_first=$1 c_20=$2 c_200=$3
+set -- $("$bin/bench/open_cycles" --floor "$small" 200 2> /dev/null); f_first=$1 f_20=$2 f_200=$3
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0 && a != "-") printf "%.2f", a / b; else print "-" }'; }
 echo
 echo "Corvanite benchmark, $(date -u +%Y-%m-%d), $(nproc) cores, $(uname -m), medians of $runs runs"
@@ -160,6 +168,10 @@ printf '%-44s %12s\n' "  all our processes (sum of peaks)" "$(ratio $((m_app + m
 printf '%-44s %12s\n' "time to interactive: exec to Open dialog (ms)" "$a_tti"
 printf '%-44s %12s %12s %8s\n' "keys to Open dialog, at map / 4 s later (ms)" "$a_early" "$a_late" "$(ratio "$a_early" "$a_late")"
 printf '%-44s %12s\n' "largest UI stall in the first 3 s (ms)" "$a_stall"
+printf '%-44s %12s %12s\n' "RSS after 1 open/play/stop cycle (MiB)" "$(ratio "$c_first" 1024)" "$(ratio "$f_first" 1024)"
+printf '%-44s %12s %12s\n' "  after 20 cycles (MiB)" "$(ratio "$c_20" 1024)" "$(ratio "$f_20" 1024)"
+printf '%-44s %12s %12s\n' "  after 200 cycles (MiB)" "$(ratio "$c_200" 1024)" "$(ratio "$f_200" 1024)"
+printf '%-44s %12s %12s\n' "  200 cycles / 1 cycle" "$(ratio "$c_200" "$c_first")" "$(ratio "$f_200" "$f_first")"
 printf '%-44s %12s\n' "UI time per position refresh (us)" "$e_refresh"
 printf '%-44s %12s\n' "position refreshes run in 8 s of play" "$e_count"
 printf '%-44s %12s\n' "largest UI event-loop gap while playing (ms)" "$e_gap"

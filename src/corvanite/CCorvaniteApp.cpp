@@ -1,6 +1,7 @@
 #include "CCorvaniteApp.h"
 
 #include "CCorvaniteDlg.h"
+#include "CMediaEngine.h"
 #include "platform.h"
 #include "version.h"
 
@@ -13,6 +14,7 @@
 
 void CCorvaniteApp::PrepareProcess()
 {
+    CMediaEngine::PrepareProcess();
     // libvlc's video outputs may talk to the X server from their own threads
     // through Xlib, which must know that before anyone opens a display.
 #if defined(CORVANITE_HAVE_X11)

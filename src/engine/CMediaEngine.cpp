@@ -2,6 +2,21 @@
 
 #include "CMediaEngineImpl.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+void CMediaEngine::PrepareProcess()
+{
+#if defined(__GLIBC__)
+    // libvlc starts short-lived threads for every media it opens (input,
+    // demux, decoders, outputs). glibc gives contending threads arenas of
+    // their own, up to 8 per core, and keeps what they held after they end:
+    // resident memory then climbs with each open. Two arenas serve a player.
+    mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 CMediaEngine::CMediaEngine() : m_impl(std::make_unique<CMediaEngineImpl>()) {}
 CMediaEngine::~CMediaEngine() = default;
 

@@ -29,6 +29,10 @@ class CMediaEngineImpl;
 class CMediaEngine
 {
 public:
+    // Once, before any thread starts: sets the process up for libvlc's way of
+    // using memory (see CMediaEngine.cpp).
+    static void PrepareProcess();
+
     CMediaEngine();
     ~CMediaEngine();
     CMediaEngine(const CMediaEngine&) = delete;

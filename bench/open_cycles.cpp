@@ -1,0 +1,95 @@
+// Memory over many opens: opens a clip, plays it until its first frames
+// are shown, stops; N times. Through Corvanite's engine, with the process
+// set up as the player sets it up, or (--floor) through libvlc alone.
+// Prints the resident memory (KiB) after the first cycle, after 20, and at
+// the end.
+// usage: open_cycles [--floor] FILE CYCLES
+#include "CMediaEngine.h"
+
+#include <X11/Xlib.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vlc/vlc.h>
+
+namespace {
+long RssKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+template <typename GetTime> void WaitPlaying(GetTime time)
+{
+    for (int i = 0; i < 500 && time() <= 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const bool floor = argc > 1 && std::strcmp(argv[1], "--floor") == 0;
+    if (argc < 3 + (floor ? 1 : 0))
+        return 2;
+    const char* file = argv[1 + (floor ? 1 : 0)];
+    const int cycles = std::atoi(argv[2 + (floor ? 1 : 0)]);
+    if (!floor)
+        CMediaEngine::PrepareProcess();
+    XInitThreads();
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 2;
+    const Window window =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 320, 240, 0, 0, 0);
+    XMapWindow(display, window);
+    XSync(display, False);
+
+    long first = 0, twenty = 0;
+    const auto note = [&](int i) {
+        if (i == 0)
+            first = RssKiB();
+        if (i == 19)
+            twenty = RssKiB();
+    };
+    if (floor) {
+        const char* const args[] = {"-I", "dumy", "--ignore-config", "--plugin-path=./plugins"};
+        libvlc_instance_t* vlc = libvlc_new(4, args);
+        libvlc_media_player_t* player = libvlc_media_player_new(vlc);
+        libvlc_media_player_set_xwindow(player, static_cast<uint32_t>(window));
+        for (int i = 0; i < cycles; ++i) {
+            libvlc_media_t* media = libvlc_media_new_path(vlc, file);
+            libvlc_media_player_set_media(player, media);
+            libvlc_media_release(media);
+            libvlc_media_player_play(player);
+            WaitPlaying([&] { return libvlc_media_player_get_time(player); });
+            libvlc_media_player_stop(player);
+            note(i);
+        }
+        libvlc_media_player_release(player);
+        libvlc_release(vlc);
+    } else {
+        CMediaEngine engine;
+        engine.SetHwnd(window);
+        std::u16string path;
+        for (const char* c = file; *c; ++c)
+            path.push_back(static_cast<char16_t>(static_cast<unsigned char>(*c)));
+        for (int i = 0; i < cycles; ++i) {
+            engine.OpenMedia(path.c_str());
+            engine.Play();
+            WaitPlaying([&] { return engine.GetTime(); });
+            engine.Stop();
+            note(i);
+        }
+    }
+    std::printf("%ld %ld %ld\n", first, twenty, RssKiB());
+    XCloseDisplay(display);
+    return 0;
+}
