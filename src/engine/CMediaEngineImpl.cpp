@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string_view>
+#include <utility>
 #include <vlc/vlc.h>
 
 namespace {
@@ -39,7 +40,15 @@ libvlc_instance_t* CreateInstance()
     return nullptr;
 }
 
+// How long a command may keep the caller (the UI thread) before it goes on
+// without it, and how long closing waits for what is still queued (ms).
+constexpr int kCallWaitMs = 80;
+constexpr int kShutdownWaitMs = 500;
+
 } // namespace
+
+// Our copy of the event number must be libvlc's.
+static_assert(kEngineTimeChanged == libvlc_MediaPlayerTimeChanged);
 
 CMediaEngineImpl::CMediaEngineImpl()
 {
@@ -59,25 +68,36 @@ CMediaEngineImpl::CMediaEngineImpl()
 CMediaEngineImpl::~CMediaEngineImpl()
 {
     DetachEvent();
-    if (m_player)
-        libvlc_media_player_release(m_player);
-    if (m_media)
-        libvlc_media_release(m_media);
-    if (m_instance)
-        libvlc_release(m_instance);
+    // Released on the worker after whatever is still queued. A command stuck
+    // on a dead server is not waited for beyond the bound: the process is
+    // ending, and the handles are left to it.
+    m_commands.Shutdown(
+        [player = m_player, media = m_media, instance = m_instance] {
+            if (player)
+                libvlc_media_player_release(player);
+            if (media)
+                libvlc_media_release(media);
+            if (instance)
+                libvlc_release(instance);
+        },
+        kShutdownWaitMs);
 }
 
 void CMediaEngineImpl::SetHwnd(NativeWindowId window)
 {
     if (!m_player)
         return;
+    m_commands.Post(
+        [player = m_player, window] {
 #if defined(_WIN32)
-    libvlc_media_player_set_hwnd(m_player, reinterpret_cast<void*>(window));
+            libvlc_media_player_set_hwnd(player, reinterpret_cast<void*>(window));
 #elif defined(__APPLE__)
-    libvlc_media_player_set_nsobject(m_player, reinterpret_cast<void*>(window));
+            libvlc_media_player_set_nsobject(player, reinterpret_cast<void*>(window));
 #else
-    libvlc_media_player_set_xwindow(m_player, static_cast<uint32_t>(window));
+            libvlc_media_player_set_xwindow(player, static_cast<uint32_t>(window));
 #endif
+        },
+        kCallWaitMs);
 }
 
 void CMediaEngineImpl::Relay(const libvlc_event_t* event, void* self)
@@ -117,63 +137,91 @@ void CMediaEngineImpl::Play()
 {
     if (!m_player)
         return;
-    // libvlc 3 ignores play() on media that has ended or failed; stopping
-    // first rewinds it so that Play starts again from the beginning.
-    const libvlc_state_t state = libvlc_media_player_get_state(m_player);
-    if (state == libvlc_Ended || state == libvlc_Error)
-        libvlc_media_player_stop(m_player);
-    libvlc_media_player_play(m_player);
+    m_commands.Post(
+        [player = m_player] {
+            // libvlc 3 ignores play() on media that has ended or failed;
+            // stopping first rewinds it so that Play starts from the beginning.
+            const libvlc_state_t state = libvlc_media_player_get_state(player);
+            if (state == libvlc_Ended || state == libvlc_Error)
+                libvlc_media_player_stop(player);
+            libvlc_media_player_play(player);
+        },
+        kCallWaitMs);
 }
 
 void CMediaEngineImpl::Pause()
 {
     if (m_player)
-        libvlc_media_player_pause(m_player);
+        m_commands.Post([player = m_player] { libvlc_media_player_pause(player); }, kCallWaitMs);
 }
 
 void CMediaEngineImpl::Stop()
 {
     if (m_player)
-        libvlc_media_player_stop(m_player);
+        m_commands.Post([player = m_player] { libvlc_media_player_stop(player); }, kCallWaitMs);
+}
+
+// Read now when no command runs or waits; while one does (a stop joining a
+// stuck input, say), libvlc would make the caller wait on it: the last value
+// read stands in.
+template <typename T, typename Read> T CMediaEngineImpl::Query(T& cache, Read read)
+{
+    m_commands.RunIfIdle([&] { cache = read(); });
+    return cache;
 }
 
 MediaTime CMediaEngineImpl::GetLength()
 {
-    return m_player ? libvlc_media_player_get_length(m_player) : -1;
+    if (!m_player)
+        return -1;
+    return Query(m_length, [this] { return libvlc_media_player_get_length(m_player); });
 }
 
 MediaTime CMediaEngineImpl::GetTime()
 {
-    return m_player ? libvlc_media_player_get_time(m_player) : -1;
+    if (!m_player)
+        return -1;
+    return Query(m_time, [this] { return libvlc_media_player_get_time(m_player); });
 }
 
 void CMediaEngineImpl::SetTime(MediaTime time)
 {
     if (m_player)
-        libvlc_media_player_set_time(m_player, time);
+        m_commands.Post([player = m_player, time] { libvlc_media_player_set_time(player, time); },
+                        kCallWaitMs);
 }
 
 void CMediaEngineImpl::SetMute(bool mute)
 {
-    if (m_player)
-        libvlc_audio_set_mute(m_player, mute ? 1 : 0);
+    if (!m_player)
+        return;
+    m_mute = mute;
+    m_commands.Post([player = m_player, mute] { libvlc_audio_set_mute(player, mute ? 1 : 0); },
+                    kCallWaitMs);
 }
 
 bool CMediaEngineImpl::GetMute()
 {
     // Without a player libvlc would answer -1 (undefined), which reads as true.
-    return m_player ? libvlc_audio_get_mute(m_player) != 0 : true;
+    if (!m_player)
+        return true;
+    return Query(m_mute, [this] { return libvlc_audio_get_mute(m_player) != 0; });
 }
 
 int CMediaEngineImpl::GetVolume()
 {
-    return m_player ? libvlc_audio_get_volume(m_player) : -1;
+    if (!m_player)
+        return -1;
+    return Query(m_volume, [this] { return libvlc_audio_get_volume(m_player); });
 }
 
 void CMediaEngineImpl::SetVolume(int volume)
 {
-    if (m_player)
-        libvlc_audio_set_volume(m_player, volume);
+    if (!m_player)
+        return;
+    m_volume = volume;
+    m_commands.Post([player = m_player, volume] { libvlc_audio_set_volume(player, volume); },
+                    kCallWaitMs);
 }
 
 void CMediaEngineImpl::OpenMedia(const char16_t* path)
@@ -183,21 +231,29 @@ void CMediaEngineImpl::OpenMedia(const char16_t* path)
     const std::u16string_view text(path);
     const std::string utf8 = corvanite::WideToUtf8(text);
     // An address given as a path would be taken for a file named "http:" below
-    // the working directory; libvlc wants it as a location.
+    // the working directory; libvlc wants it as a location. Making the item
+    // only records the address; opening it is the player's job, on the worker.
     libvlc_media_t* media = corvanite::HasUrlScheme(text)
                                 ? libvlc_media_new_location(m_instance, utf8.c_str())
                                 : libvlc_media_new_path(m_instance, utf8.c_str());
-    libvlc_media_player_set_media(m_player, media);
-    // The player keeps its own reference to the item it plays.
-    if (m_media)
-        libvlc_media_release(m_media);
-    m_media = media;
+    libvlc_media_t* previous = std::exchange(m_media, media);
+    m_commands.Post(
+        [player = m_player, media, previous] {
+            libvlc_media_player_set_media(player, media);
+            // The player keeps its own reference to the item it plays.
+            if (previous)
+                libvlc_media_release(previous);
+        },
+        kCallWaitMs);
 }
 
 void CMediaEngineImpl::TakeSnapshot(std::u16string path)
 {
     if (!m_player)
         return;
-    const std::string utf8 = corvanite::WideToUtf8(path);
-    libvlc_video_take_snapshot(m_player, 0, utf8.c_str(), 640, 480);
+    m_commands.Post(
+        [player = m_player, utf8 = corvanite::WideToUtf8(path)] {
+            libvlc_video_take_snapshot(player, 0, utf8.c_str(), 640, 480);
+        },
+        kCallWaitMs);
 }

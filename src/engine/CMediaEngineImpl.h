@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CMediaEngine.h"
+#include "CommandQueue.h"
 
 struct libvlc_instance_t;
 struct libvlc_media_player_t;
@@ -36,6 +37,7 @@ public:
 
 private:
     static void Relay(const libvlc_event_t* event, void* self);
+    template <typename T, typename Read> T Query(T& cache, Read read);
 
     libvlc_instance_t* m_instance = nullptr;
     libvlc_media_player_t* m_player = nullptr;
@@ -46,4 +48,11 @@ private:
     EngineCallback m_callback = nullptr;
     void* m_userData = nullptr;
     bool m_attached = false;
+    // libvlc's commands run here, in order; the values last read stand in
+    // while one of them keeps libvlc busy. UI thread only.
+    CommandQueue m_commands;
+    MediaTime m_length = -1;
+    MediaTime m_time = -1;
+    int m_volume = -1;
+    bool m_mute = true;
 };

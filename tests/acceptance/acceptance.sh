@@ -100,6 +100,38 @@ ps -eo stat=,comm= | awk '$1 !~ /^Z/ && $2 == "corvanite"' | grep -q . &&
 grep -i -E "webengine|chromium|qt.webenginecontext|\[[0-9:/.]*ERROR" "$log" &&
     fail "the player printed the web engine's output"
 
+step "Esc while libvlc waits on a dead server: the program ends at once"
+mkfifo "$work/keep2"
+"$page_server" --dead < "$work/keep2" > "$work/dead" &
+dead_pid=$!
+exec 8> "$work/keep2"
+for _ in $(seq 50); do [ -s "$work/dead" ] && break; sleep 0.1; done
+CORVANITE_AD_HOST="127.0.0.1:$port" QT_QPA_PLATFORM=xcb "$app" > "$log" 2>&1 &
+pid=$!
+main=$(find_window '^Corvanite$') || fail "main window did not appear"
+xdotool windowfocus --sync "$main" 2>/dev/null || true
+xdotool mousemove --window "$main" 20 10 click 1
+sleep 0.5
+xdotool key Down Down Down Return
+find_window '^Open media$' > /dev/null || fail "stream dialog did not appear"
+xdotool type --delay 5 "rtsp://127.0.0.1:$(cat "$work/dead")/live"
+xdotool key Return
+wait_gone '^Open media$'
+sleep 1.5
+xdotool windowfocus --sync "$main" 2>/dev/null || true
+start=$(date +%s%N)
+xdotool key Escape
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+kill -0 "$pid" 2>/dev/null && fail "still running 5 s after Esc"
+status=0
+wait "$pid" || status=$?
+pid=""
+took=$(( ($(date +%s%N) - start) / 1000000 ))
+echo "ended $took ms after Esc, exit code $status"
+[ "$status" -eq 0 ] || fail "exit code $status"
+[ "$took" -lt 1500 ] || fail "ending took $took ms"
+kill "$dead_pid" 2>/dev/null || true
+
 step "the player killed: nothing of the page is left within a second"
 CORVANITE_AD_HOST="127.0.0.1:$port" QT_QPA_PLATFORM=xcb "$app" > "$log" 2>&1 &
 pid=$!

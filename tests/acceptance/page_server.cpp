@@ -1,20 +1,33 @@
-// Serves the advertisement page on 127.0.0.1 for the acceptance test: prints
-// the port, then serves until stdin closes or it is terminated.
+// Serves the advertisement page on 127.0.0.1 for the acceptance tests: prints
+// the port, then serves until stdin closes or it is terminated. With --dead it
+// serves nothing: connections are completed by the kernel and never read.
 #include "loopback_http_server.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTcpServer>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    LoopbackHttpServer server;
-    server.addFile("/sociality/ad_corvanite.htm",
-                   "<html><head><title>Corvanite ad</title></head><body>Ad</body></html>",
-                   "text/html");
-    std::printf("%u\n", server.port());
+    std::unique_ptr<LoopbackHttpServer> server;
+    QTcpServer dead;
+    if (argc > 1 && std::strcmp(argv[1], "--dead") == 0) {
+        if (!dead.listen(QHostAddress::LocalHost, 0))
+            return 1;
+        dead.pauseAccepting();
+        std::printf("%u\n", dead.serverPort());
+    } else {
+        server = std::make_unique<LoopbackHttpServer>();
+        server->addFile("/sociality/ad_corvanite.htm",
+                        "<html><head><title>Corvanite ad</title></head><body>Ad</body></html>",
+                        "text/html");
+        std::printf("%u\n", server->port());
+    }
     std::fflush(stdout);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {

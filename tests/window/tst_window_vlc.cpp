@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <thread>
 
@@ -227,6 +228,68 @@ private slots:
         // Still playing.
         const int at = ElapsedSeconds(W());
         QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) > at, 5000);
+    }
+
+    // A server that takes connections and never reads or answers (the kernel
+    // completes them; nobody accepts): Stop, opening another clip
+    // and closing each leave the UI answering a 10 ms timer within 200 ms,
+    // and the user's commands still act in order (the clip plays).
+    void deadServerNeverFreezesTheWindow_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("rtsp") << "rtsp";
+        QTest::newRow("http") << "http";
+    }
+    void deadServerNeverFreezesTheWindow()
+    {
+        QFETCH(QString, scheme);
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        silent.pauseAccepting();
+        const QString url =
+            QStringLiteral("%1://127.0.0.1:%2/live").arg(scheme).arg(silent.serverPort());
+        QElapsedTimer clock;
+        qint64 last = -1, worst = 0;
+        QTimer tick;
+        tick.setInterval(10);
+        connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            if (last >= 0)
+                worst = qMax(worst, now - last);
+            last = now;
+        });
+        clock.start();
+        tick.start();
+        testsupport::WhenModal<CDialogInput>([url](CDialogInput* dialog) {
+            dialog->m_edit->setText(url);
+            QTest::mouseClick(dialog->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
+        });
+        W()->findChild<QMenuBar*>()->actions()[0]->menu()->actions()[2]->trigger();
+        QTest::qWait(1500); // libvlc is connected and waiting for an answer
+        QCOMPARE(GroupTitle(W()), url);
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnStop"), Qt::LeftButton);
+        OpenClip(MediaPath("clip.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 20000);
+        QVERIFY(GroupTitle(W()).endsWith("clip.mp4"));
+        // Again, closing while libvlc waits on the server.
+        testsupport::WhenModal<CDialogInput>([url](CDialogInput* dialog) {
+            dialog->m_edit->setText(url);
+            QTest::mouseClick(dialog->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
+        });
+        W()->findChild<QMenuBar*>()->actions()[0]->menu()->actions()[2]->trigger();
+        QTest::qWait(1500);
+        // Esc: the window stops playback and goes at once; what the engine
+        // still waits for afterwards is bounded.
+        QTest::keyClick(W(), Qt::Key_Escape);
+        QTest::qWait(50);
+        tick.stop();
+        QVERIFY(!W()->isVisible());
+        QVERIFY2(worst < 200, qPrintable(QString("the UI stalled %1 ms").arg(worst)));
+        QElapsedTimer closing;
+        closing.start();
+        m_dlg.reset();
+        const qint64 closeMs = closing.elapsed();
+        QVERIFY2(closeMs < 1000, qPrintable(QString("closing took %1 ms").arg(closeMs)));
     }
 
     void streamDialogPlaysHttp()

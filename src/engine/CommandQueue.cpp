@@ -1,0 +1,111 @@
+#include "CommandQueue.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+// Shared by the queue and its worker, which may outlive the queue.
+struct CommandQueue::State
+{
+    mutable std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::function<void()>> pending;
+    bool running = false; // the worker runs a command, or a caller a query
+    bool stopping = false;
+    unsigned long long posted = 0; // commands posted so far
+    unsigned long long done = 0;   // commands finished so far
+    std::thread worker;
+};
+
+namespace {
+
+void Work(const std::shared_ptr<CommandQueue::State>& s)
+{
+    std::unique_lock<std::mutex> lock(s->lock);
+    for (;;) {
+        // A caller's query holds the worker off while it runs.
+        s->changed.wait(lock, [&] { return !s->running && (!s->pending.empty() || s->stopping); });
+        if (s->pending.empty())
+            return; // stopping, and everything posted has run
+        std::function<void()> command = std::move(s->pending.front());
+        s->pending.pop_front();
+        s->running = true;
+        lock.unlock();
+        command();
+        command = nullptr; // what it captured goes before anyone is told
+        lock.lock();
+        s->running = false;
+        ++s->done;
+        s->changed.notify_all();
+    }
+}
+
+} // namespace
+
+CommandQueue::CommandQueue() : m_state(std::make_shared<State>())
+{
+    m_state->worker = std::thread(Work, m_state);
+}
+
+CommandQueue::~CommandQueue()
+{
+    if (m_state->worker.joinable())
+        Shutdown(nullptr, 0);
+}
+
+bool CommandQueue::Post(std::function<void()> command, int waitMs)
+{
+    State& s = *m_state;
+    std::unique_lock<std::mutex> lock(s.lock);
+    const bool idle = s.pending.empty() && !s.running;
+    s.pending.push_back(std::move(command));
+    const unsigned long long ticket = ++s.posted;
+    s.changed.notify_all();
+    if (!idle)
+        return false;
+    return s.changed.wait_for(lock, std::chrono::milliseconds(waitMs),
+                              [&] { return s.done >= ticket; });
+}
+
+bool CommandQueue::RunIfIdle(const std::function<void()>& query)
+{
+    State& s = *m_state;
+    {
+        std::lock_guard<std::mutex> lock(s.lock);
+        if (s.running || !s.pending.empty() || s.stopping)
+            return false;
+        s.running = true;
+    }
+    query();
+    std::lock_guard<std::mutex> lock(s.lock);
+    s.running = false;
+    s.changed.notify_all();
+    return true;
+}
+
+bool CommandQueue::Busy() const
+{
+    std::lock_guard<std::mutex> lock(m_state->lock);
+    return m_state->running || !m_state->pending.empty();
+}
+
+void CommandQueue::Shutdown(std::function<void()> last, int waitMs)
+{
+    State& s = *m_state;
+    bool finished = false;
+    {
+        std::unique_lock<std::mutex> lock(s.lock);
+        if (last)
+            s.pending.push_back(std::move(last));
+        s.stopping = true;
+        s.changed.notify_all();
+        finished = s.changed.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                      [&] { return s.pending.empty() && !s.running; });
+    }
+    if (finished)
+        s.worker.join();
+    else
+        s.worker.detach();
+}

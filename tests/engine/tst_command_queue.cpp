@@ -1,0 +1,143 @@
+// The engine's command worker: order, bounded waits, queries that never wait
+// on a command, and a shutdown that does not wait on a stuck one.
+#include "CommandQueue.h"
+
+#include <QtTest>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+qint64 MsSince(const QElapsedTimer& t)
+{
+    return t.elapsed();
+}
+
+// A command that holds until released, as libvlc's stop on a dead server does.
+struct Gate
+{
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+    void Wait()
+    {
+        std::unique_lock<std::mutex> l(lock);
+        opened.wait(l, [&] { return open; });
+    }
+    void Open()
+    {
+        std::lock_guard<std::mutex> l(lock);
+        open = true;
+        opened.notify_all();
+    }
+};
+} // namespace
+
+class TstCommandQueue : public QObject
+{
+    Q_OBJECT
+private slots:
+    void quickCommandsActAsCalls()
+    {
+        CommandQueue queue;
+        int value = 0;
+        for (int i = 1; i <= 50; ++i) {
+            QVERIFY(queue.Post([&value, i] { value = i; }, 1000));
+            QCOMPARE(value, i); // finished before Post returned
+        }
+        QVERIFY(!queue.Busy());
+    }
+
+    void stuckCommandKeepsOrderAndFreesTheCaller()
+    {
+        auto gate = std::make_shared<Gate>();
+        std::mutex lock;
+        std::vector<int> order;
+        const auto record = [&](int n) {
+            std::lock_guard<std::mutex> l(lock);
+            order.push_back(n);
+        };
+        CommandQueue queue;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!queue.Post(
+            [gate, &record] {
+                gate->Wait();
+                record(1);
+            },
+            50)); // "stop"
+        QVERIFY(MsSince(clock) < 1000);
+        clock.restart();
+        // Posted behind a stuck command: no wait at all.
+        QVERIFY(!queue.Post([&] { record(2); }, 1000)); // "open"
+        QVERIFY(!queue.Post([&] { record(3); }, 1000)); // "play"
+        QVERIFY(MsSince(clock) < 100);
+        QVERIFY(queue.Busy());
+        // Queries do not wait on it either.
+        bool ran = false;
+        QVERIFY(!queue.RunIfIdle([&] { ran = true; }));
+        QVERIFY(!ran);
+        gate->Open();
+        QTRY_VERIFY(!queue.Busy());
+        std::lock_guard<std::mutex> l(lock);
+        QCOMPARE(order, (std::vector<int>{1, 2, 3}));
+    }
+
+    void queryHoldsTheWorkerOff()
+    {
+        CommandQueue queue;
+        std::atomic<bool> inQuery{false};
+        std::atomic<bool> overlapped{false};
+        std::thread poster([&] {
+            for (int i = 0; i < 200; ++i)
+                queue.Post([&] { overlapped = overlapped || inQuery; }, 0);
+        });
+        for (int i = 0; i < 200; ++i) {
+            queue.RunIfIdle([&] {
+                inQuery = true;
+                std::this_thread::sleep_for(50us);
+                inQuery = false;
+            });
+        }
+        poster.join();
+        QTRY_VERIFY(!queue.Busy());
+        QVERIFY(!overlapped);
+    }
+
+    void shutdownRunsTheLastCommandAfterTheRest()
+    {
+        std::vector<int> order;
+        {
+            CommandQueue queue;
+            queue.Post([&] { order.push_back(1); }, 0);
+            queue.Post([&] { order.push_back(2); }, 0);
+            queue.Shutdown([&] { order.push_back(3); }, 5000);
+        }
+        QCOMPARE(order, (std::vector<int>{1, 2, 3}));
+    }
+
+    void shutdownDoesNotWaitOnAStuckCommand()
+    {
+        auto gate = std::make_shared<Gate>();
+        auto last = std::make_shared<std::atomic<bool>>(false);
+        QElapsedTimer clock;
+        {
+            CommandQueue queue;
+            queue.Post([gate] { gate->Wait(); }, 0);
+            clock.start();
+            queue.Shutdown([last] { *last = true; }, 200);
+        }
+        QVERIFY(MsSince(clock) < 1000);
+        QVERIFY(!*last);
+        // The worker, left on its own, still finishes what it was given.
+        gate->Open();
+        QTRY_VERIFY(*last);
+    }
+};
+
+QTEST_APPLESS_MAIN(TstCommandQueue)
+#include "tst_command_queue.moc"
