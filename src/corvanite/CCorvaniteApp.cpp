@@ -41,6 +41,11 @@ CCorvaniteApp::CCorvaniteApp(int& argc, char** argv) : QApplication(argc, argv)
     setDesktopFileName(QStringLiteral("corvanite"));
 }
 
+int CCorvaniteApp::ExitCode() const
+{
+    return m_exitCode;
+}
+
 bool CCorvaniteApp::InitInstance()
 {
     CCorvaniteDlg dlg;
@@ -50,6 +55,6 @@ bool CCorvaniteApp::InitInstance()
     // taking input (its close box, its links).
     connect(&dlg, &QDialog::finished, this, &QCoreApplication::quit);
     dlg.show();
-    exec();
+    m_exitCode = exec();
     return false;
 }

@@ -13,4 +13,9 @@ public:
     CCorvaniteApp(int& argc, char** argv);
     // Runs the player window until it ends; false: nothing more to run.
     bool InitInstance();
+    // What the event loop ended with: the program's exit code.
+    int ExitCode() const;
+
+private:
+    int m_exitCode = 0;
 };

@@ -5,5 +5,5 @@ int main(int argc, char** argv)
     CCorvaniteApp::PrepareProcess();
     CCorvaniteApp theApp(argc, argv);
     theApp.InitInstance();
-    return 0;
+    return theApp.ExitCode();
 }

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSlider>
+#include <type_traits>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -30,7 +31,7 @@ template <typename T> T* Bind(const std::vector<QWidget*>& controls, int id, con
     return widget;
 }
 
-QIcon LoadIcon(int id)
+QIcon IconFromResource(int id)
 {
     return QIcon(QString::fromLatin1(res::IconPath(id)));
 }
@@ -41,7 +42,7 @@ CCorvaniteDlg::CCorvaniteDlg(QWidget* parent) : QDialog(parent)
 {
     InitResources();
     setObjectName(QStringLiteral("CCorvaniteDlg"));
-    m_hIcon = LoadIcon(res::IDR_MAINFRAME);
+    m_hIcon = IconFromResource(res::IDR_MAINFRAME);
     m_driveLookup = &CCorvaniteDlg::SystemOpticalDrive;
     setWindowTitle(QString::fromUtf8(res::kMain.caption));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -53,6 +54,8 @@ CCorvaniteDlg::CCorvaniteDlg(QWidget* parent) : QDialog(parent)
     const std::function<void()> commands[] = {[this] { OnMediaOpenFile(); },
                                               [this] { OnMediaOpenDvd(); },
                                               [this] { OnMediaOpenLiveStream(); }};
+    static_assert(std::extent_v<decltype(commands)> == std::size(res::kMediaMenu),
+                  "one handler per Media menu item");
     for (std::size_t i = 0; i < std::size(res::kMediaMenu); ++i) {
         QAction* action = media->addAction(QString::fromUtf8(res::kMediaMenu[i].text));
         action->setData(res::kMediaMenu[i].command);
@@ -160,14 +163,14 @@ void CCorvaniteDlg::OnInitDialog()
     m_sliderVolume->setValue(volume);
     SetVolumeText(volume);
 
-    m_btnPlay->setIcon(LoadIcon(res::IDI_PLAY));
-    m_btnPause->setIcon(LoadIcon(res::IDI_PAUSE));
-    m_btnStop->setIcon(LoadIcon(res::IDI_STOP));
-    m_hIconSoundOn = LoadIcon(res::IDI_SOUND_ON);
-    m_hIconSoundOff = LoadIcon(res::IDI_SOUND_OFF);
+    m_btnPlay->setIcon(IconFromResource(res::IDI_PLAY));
+    m_btnPause->setIcon(IconFromResource(res::IDI_PAUSE));
+    m_btnStop->setIcon(IconFromResource(res::IDI_STOP));
+    m_hIconSoundOn = IconFromResource(res::IDI_SOUND_ON);
+    m_hIconSoundOff = IconFromResource(res::IDI_SOUND_OFF);
     m_btnMute->setIcon(m_hIconSoundOn);
-    m_btnOpen->setIcon(LoadIcon(res::IDI_OPEN));
-    m_btnCapture->setIcon(LoadIcon(res::IDI_CAPTURE));
+    m_btnOpen->setIcon(IconFromResource(res::IDI_OPEN));
+    m_btnCapture->setIcon(IconFromResource(res::IDI_CAPTURE));
 
     m_controlList = {m_groupControls,
                      m_sliderPosition,

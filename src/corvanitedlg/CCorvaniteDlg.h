@@ -76,7 +76,7 @@ protected:
 
 private:
     // The queued half of RequestUpdatePosition, on the UI thread.
-    Q_INVOKABLE void OnRefreshQueued();
+    void OnRefreshQueued();
     void DoDataExchange();
     void OnInitDialog();
     void ArrangeClient();

@@ -5,7 +5,6 @@
 #include "tracing.h"
 
 #include <QLabel>
-#include <QMetaMethod>
 #include <QPushButton>
 #include <QSlider>
 
@@ -27,10 +26,8 @@ void CCorvaniteDlg::RequestUpdatePosition()
 {
     if (m_refreshPending.exchange(true))
         return;
-    // Looked up once; the queued call itself is a plain posted event.
-    static const QMetaMethod refresh =
-        staticMetaObject.method(staticMetaObject.indexOfMethod("OnRefreshQueued()"));
-    refresh.invoke(this, Qt::QueuedConnection);
+    // A plain posted event, run on the UI thread.
+    QMetaObject::invokeMethod(this, &CCorvaniteDlg::OnRefreshQueued, Qt::QueuedConnection);
 }
 
 void CCorvaniteDlg::OnRefreshQueued()

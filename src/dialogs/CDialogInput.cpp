@@ -12,8 +12,8 @@ CDialogInput::CDialogInput(QWidget* parent) : QDialog(parent)
         BuildDialog(this, res::kDialogInput, res::kDialogInputControls);
     m_edit = static_cast<QLineEdit*>(ControlById(controls, res::IDC_EDIT_URL));
     m_edit->setObjectName(QStringLiteral("m_edit"));
-    auto* ok = static_cast<QPushButton*>(ControlById(controls, res::IDOK));
-    auto* cancel = static_cast<QPushButton*>(ControlById(controls, res::IDCANCEL));
+    auto* ok = static_cast<QPushButton*>(ControlById(controls, IDOK));
+    auto* cancel = static_cast<QPushButton*>(ControlById(controls, IDCANCEL));
     ok->setObjectName(QStringLiteral("IDOK"));
     cancel->setObjectName(QStringLiteral("IDCANCEL"));
     connect(ok, &QPushButton::clicked, this, &CDialogInput::OnOkClicked);

@@ -41,8 +41,13 @@ libvlc_instance_t* CreateInstance()
 }
 
 // How long a command may keep the caller (the UI thread) before it goes on
-// without it, and how long closing waits for what is still queued (ms).
-constexpr int kCallWaitMs = 80;
+// without it, and how long closing waits for what is still queued (ms). The
+// tests against the libvlc double build the engine with a long call wait, so
+// that every command acts as a call there even on a slow (sanitized) run.
+#if !defined(CORVANITE_ENGINE_CALL_WAIT_MS)
+#define CORVANITE_ENGINE_CALL_WAIT_MS 80
+#endif
+constexpr int kCallWaitMs = CORVANITE_ENGINE_CALL_WAIT_MS;
 constexpr int kShutdownWaitMs = 500;
 
 } // namespace

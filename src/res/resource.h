@@ -36,8 +36,6 @@ inline constexpr int IDC_EDIT_URL = 1014;
 inline constexpr int ID_MEDIA_OPENFILE = 32771;
 inline constexpr int ID_MEDIA_OPENDVD = 32772;
 inline constexpr int ID_MEDIA_OPENLIVESTREAM = 32773;
-inline constexpr int IDOK = 1;
-inline constexpr int IDCANCEL = 2;
 inline constexpr int IDC_STATIC = -1;
 
 // Strings.
@@ -69,3 +67,14 @@ inline const char* IconPath(int id)
 }
 
 } // namespace res
+
+// The standard dialog endings are the platform's own identifiers: <windows.h>
+// defines them as macros with these values, so they are macros here too
+// rather than names that the Windows header would rewrite.
+#if !defined(IDOK)
+#define IDOK 1
+#endif
+#if !defined(IDCANCEL)
+#define IDCANCEL 2
+#endif
+static_assert(IDOK == 1 && IDCANCEL == 2, "the standard dialog endings");

@@ -13,37 +13,6 @@
 
 using namespace windowtest;
 
-namespace {
-
-// Answers the next file dialog with path, or cancels it when path is empty.
-void AnswerFileDialog(const QString& path)
-{
-    testsupport::WhenModal<QFileDialog>([path](QFileDialog* dialog) {
-        if (path.isEmpty()) {
-            dialog->reject();
-        } else {
-            testsupport::AcceptFileDialog(dialog, path);
-        }
-    });
-}
-
-void AnswerStreamDialog(const QString& text, bool ok)
-{
-    testsupport::WhenModal<CDialogInput>([text, ok](CDialogInput* dialog) {
-        dialog->m_edit->setText(text);
-        if (ok)
-            QTest::mouseClick(dialog->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
-        else
-            dialog->reject();
-    });
-}
-
-QAction* MediaAction(QWidget* dlg, int index)
-{
-    return dlg->findChild<QMenuBar*>()->actions()[0]->menu()->actions()[index];
-}
-} // namespace
-
 class TstWindowControls : public QObject
 {
     Q_OBJECT
@@ -318,7 +287,10 @@ private slots:
             QCOMPARE(started, mount.path());
         QCOMPARE(fakevlc::state().mediaPaths.size(), std::size_t(confirm ? 1 : 0));
         QCOMPARE(GroupTitle(W()), confirm ? mount.filePath("VIDEO_TS.VOB") : "Media control");
-        QTest::qWait(1600); // no dialog comes later
+        // No dialog comes later, and nothing looks for a drive again.
+        QTest::qWait(1600);
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(lookups, 1);
     }
 
     void openStream_data()

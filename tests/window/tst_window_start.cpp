@@ -45,19 +45,7 @@ private slots:
             QCOMPARE(Child<QSlider>(dlg.get(), s)->minimum(), 0);
             QCOMPARE(Child<QSlider>(dlg.get(), s)->maximum(), 100);
         }
-        const struct
-        {
-            const char* member;
-            const char* tip;
-            const char* icon;
-            const char* name;
-        } buttons[] = {{"m_btnPlay", "Play", ":/icons/play.svg", ">"},
-                       {"m_btnPause", "Pause", ":/icons/pause.svg", "||"},
-                       {"m_btnStop", "Stop", ":/icons/stop.svg", "|=|"},
-                       {"m_btnMute", "Mute", ":/icons/sound_on.svg", "M"},
-                       {"m_btnOpen", "Open", ":/icons/open.svg", "..."},
-                       {"m_btnCapture", "Capture", ":/icons/capture.svg", ""}};
-        for (const auto& b : buttons) {
+        for (const ButtonSpec& b : kButtons) {
             auto* button = Child<QPushButton>(dlg.get(), b.member);
             QVERIFY2(button, b.member);
             QCOMPARE(button->toolTip(), QString(b.tip));
@@ -299,7 +287,7 @@ private slots:
         QCOMPARE(dlg->minimumSize(), start);
         QCOMPARE(dlg->MinTrackSize(), start);
         dlg->resize(start.width() - 200, start.height() - 150);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QCOMPARE(dlg->size(), start);
         dlg->resize(start.width() + 40, start.height() - 1);
         QCOMPARE(dlg->size(), QSize(start.width() + 40, start.height()));

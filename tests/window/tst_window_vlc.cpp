@@ -3,6 +3,7 @@
 #include "CDialogInput.h"
 #include "loopback_http_server.h"
 #include "test_support.h"
+#include "text.h"
 #include "window_fixture.h"
 
 #include <QFileDialog>
@@ -18,16 +19,6 @@ using namespace windowtest;
 using testsupport::MediaPath;
 
 namespace {
-void AnswerFileDialog(const QString& path)
-{
-    testsupport::WhenModal<QFileDialog>([path](QFileDialog* dialog) {
-        if (path.isEmpty())
-            dialog->reject();
-        else
-            testsupport::AcceptFileDialog(dialog, path);
-    });
-}
-
 // Seconds elapsed shown by the time text, or -1.
 int ElapsedSeconds(QWidget* dlg)
 {
@@ -41,6 +32,13 @@ int ElapsedSeconds(QWidget* dlg)
 class TstWindowVlc : public QObject
 {
     Q_OBJECT
+    // The time text does not change over ms.
+    bool StaysFor(int ms)
+    {
+        const QString before = TimeText(W());
+        QTest::qWait(ms);
+        return TimeText(W()) == before;
+    }
     std::unique_ptr<CCorvaniteDlg> m_dlg;
     QWidget* W() { return m_dlg.get(); }
     QSlider* Position() { return Child<QSlider>(W(), "m_sliderPosition"); }
@@ -64,18 +62,7 @@ private slots:
         QCOMPARE(W()->windowTitle(), QString("Corvanite"));
         QCOMPARE(GroupTitle(W()), QString("Media control"));
         QCOMPARE(TimeText(W()), QString("[00:00:00/00:00:00]"));
-        const struct
-        {
-            const char* member;
-            const char* tip;
-            const char* icon;
-        } buttons[] = {{"m_btnPlay", "Play", ":/icons/play.svg"},
-                       {"m_btnPause", "Pause", ":/icons/pause.svg"},
-                       {"m_btnStop", "Stop", ":/icons/stop.svg"},
-                       {"m_btnMute", "Mute", ":/icons/sound_on.svg"},
-                       {"m_btnOpen", "Open", ":/icons/open.svg"},
-                       {"m_btnCapture", "Capture", ":/icons/capture.svg"}};
-        for (const auto& b : buttons) {
+        for (const ButtonSpec& b : kButtons) {
             auto* button = Child<QPushButton>(W(), b.member);
             QVERIFY2(button && button->isVisible(), b.member);
             QCOMPARE(button->toolTip(), QString(b.tip));
@@ -95,9 +82,8 @@ private slots:
     void playsAndDisplayFollows()
     {
         OpenClip(MediaPath("clip.mp4"));
-        QCOMPARE(GroupTitle(W()), MediaPath("clip.mp4").right(80).size() < 80
-                                      ? MediaPath("clip.mp4")
-                                      : "..." + MediaPath("clip.mp4").right(80));
+        QCOMPARE(GroupTitle(W()), QString::fromStdU16String(corvanite::MediaTitle(
+                                      MediaPath("clip.mp4").toStdU16String())));
         QTRY_COMPARE_WITH_TIMEOUT(TimeText(W()).right(10), QString("/00:00:04]"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(Position()->value() >= 25, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 20000);
@@ -109,7 +95,8 @@ private slots:
         OpenClip(MediaPath("clip.mp4"));
         QTRY_VERIFY_WITH_TIMEOUT(Position()->value() >= 10, 20000);
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
-        QTest::qWait(400);
+        // Paused once the time text stops moving.
+        QTRY_VERIFY_WITH_TIMEOUT(StaysFor(300), 5000);
         const int frozen = Position()->value();
         const QString frozenText = TimeText(W());
         QTest::qWait(1200);
@@ -118,8 +105,7 @@ private slots:
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(Position()->value() > frozen, 5000);
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnStop"), Qt::LeftButton);
-        QTest::qWait(300);
-        QCOMPARE(TimeText(W()), QString("[00:00:00/00:00:04]"));
+        QTRY_COMPARE_WITH_TIMEOUT(TimeText(W()), QString("[00:00:00/00:00:04]"), 2000);
         QCOMPARE(Position()->value(), 0);
         QCOMPARE(m_dlg->Length(), MediaTime(0));
         QCOMPARE(GroupTitle(W()).isEmpty(), false);
@@ -157,10 +143,8 @@ private slots:
         const QString title = GroupTitle(W());
         AnswerFileDialog(shot);
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnCapture"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(shot).size() > 0, 5000);
-        QTest::qWait(200);
-        QImage image(shot, "PNG");
-        QCOMPARE(image.size(), QSize(640, 480));
+        // libvlc writes the file on its own thread: whole once it reads as the image.
+        QTRY_COMPARE_WITH_TIMEOUT(QImage(shot, "PNG").size(), QSize(640, 480), 5000);
         QCOMPARE(GroupTitle(W()), title);
     }
 
@@ -260,11 +244,8 @@ private slots:
         });
         clock.start();
         tick.start();
-        testsupport::WhenModal<CDialogInput>([url](CDialogInput* dialog) {
-            dialog->m_edit->setText(url);
-            QTest::mouseClick(dialog->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
-        });
-        W()->findChild<QMenuBar*>()->actions()[0]->menu()->actions()[2]->trigger();
+        AnswerStreamDialog(url, true);
+        MediaAction(W(), 2)->trigger();
         QTest::qWait(1500); // libvlc is connected and waiting for an answer
         QCOMPARE(GroupTitle(W()), url);
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnStop"), Qt::LeftButton);
@@ -272,11 +253,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 20000);
         QVERIFY(GroupTitle(W()).endsWith("clip.mp4"));
         // Again, closing while libvlc waits on the server.
-        testsupport::WhenModal<CDialogInput>([url](CDialogInput* dialog) {
-            dialog->m_edit->setText(url);
-            QTest::mouseClick(dialog->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
-        });
-        W()->findChild<QMenuBar*>()->actions()[0]->menu()->actions()[2]->trigger();
+        AnswerStreamDialog(url, true);
+        MediaAction(W(), 2)->trigger();
         QTest::qWait(1500);
         // Esc: the window stops playback and goes at once; what the engine
         // still waits for afterwards is bounded.
@@ -365,7 +343,9 @@ private slots:
     }
 
     // Enter on a trackbar ends the window without stopping; the window is then
-    // destroyed while events still flow. Run under AddressSanitizer too.
+    // destroyed while events still flow. (This suite is not in the sanitizer
+    // runs; the same tear-down runs under AddressSanitizer in tst_window_start,
+    // against a test double raising events from a thread of its own.)
     void enterWhilePlayingThenDestroy()
     {
         OpenClip(MediaPath("clip.mp4"));

@@ -2,11 +2,16 @@
 #pragma once
 
 #include "CCorvaniteDlg.h"
+#include "CDialogInput.h"
+#include "test_support.h"
 
 #include <QAbstractButton>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QtTest>
@@ -37,6 +42,50 @@ inline QImage IconImage(const QIcon& icon)
 inline bool ShowsIcon(const QAbstractButton* button, const char* path)
 {
     return IconImage(button->icon()) == IconImage(QIcon(QLatin1String(path)));
+}
+
+// The six buttons of the strip: member, tooltip, icon, accessible name.
+struct ButtonSpec
+{
+    const char* member;
+    const char* tip;
+    const char* icon;
+    const char* name;
+};
+inline constexpr ButtonSpec kButtons[] = {{"m_btnPlay", "Play", ":/icons/play.svg", ">"},
+                                          {"m_btnPause", "Pause", ":/icons/pause.svg", "||"},
+                                          {"m_btnStop", "Stop", ":/icons/stop.svg", "|=|"},
+                                          {"m_btnMute", "Mute", ":/icons/sound_on.svg", "M"},
+                                          {"m_btnOpen", "Open", ":/icons/open.svg", "..."},
+                                          {"m_btnCapture", "Capture", ":/icons/capture.svg", ""}};
+
+// Answers the next file dialog with path, or cancels it when path is empty.
+inline void AnswerFileDialog(const QString& path)
+{
+    testsupport::WhenModal<QFileDialog>([path](QFileDialog* dialog) {
+        if (path.isEmpty())
+            dialog->reject();
+        else
+            testsupport::AcceptFileDialog(dialog, path);
+    });
+}
+
+// Answers the next stream dialog with text, by its OK button or by Cancel.
+inline void AnswerStreamDialog(const QString& text, bool ok)
+{
+    testsupport::WhenModal<CDialogInput>([text, ok](CDialogInput* dialog) {
+        dialog->m_edit->setText(text);
+        if (ok)
+            QTest::mouseClick(dialog->findChild<QPushButton*>("IDOK"), Qt::LeftButton);
+        else
+            dialog->reject();
+    });
+}
+
+// Media menu entry index: 0 Open file, 1 Open DVD, 2 Open live Stream.
+inline QAction* MediaAction(QWidget* dlg, int index)
+{
+    return dlg->findChild<QMenuBar*>()->actions()[0]->menu()->actions()[index];
 }
 
 inline QString TimeText(QWidget* dlg)
