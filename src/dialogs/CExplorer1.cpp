@@ -64,7 +64,7 @@ QString CExplorer1::HelperProgram()
     // Next to the player (the build tree), or in the install's libexec folder
     // relative to the player's own location: never a path fixed at build time.
     const QString app = QCoreApplication::applicationDirPath();
-    for (const QString& dir : {app, app + QStringLiteral("/../libexec/corvanite")}) {
+    for (const QString& dir : {app, app + QStringLiteral("/" CORVANITE_HELPER_FROM_BIN)}) {
         const QString path = QDir(dir).filePath(QLatin1String(pagehelper::kHelperFile));
         if (QFileInfo(path).isExecutable())
             return QDir::cleanPath(path);
