@@ -2,7 +2,7 @@
 # Installs what is missing, builds Corvanite with its tests and runs them all
 # under a private X server (Xvfb): the tear-down tests built with
 # AddressSanitizer, the event path built with ThreadSanitizer, then the whole
-# suite in the normal build (whose summary comes last).
+# suite in the normal build, then the Debian package built and run unpacked.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
@@ -23,3 +23,6 @@ run_x ctest --test-dir build-tsan --output-on-failure -L events
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 run_x ctest --test-dir build --output-on-failure -j 1
+
+# The Debian package, built from this tree and run unpacked.
+run_x sh tests/package/test-package.sh build/tests/acceptance/page_server build/test-media
