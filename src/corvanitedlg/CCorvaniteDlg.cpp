@@ -105,6 +105,14 @@ void CCorvaniteDlg::DoDataExchange()
     m_staticVideo->setAttribute(Qt::WA_NativeWindow);
     m_staticVideo->setAttribute(Qt::WA_DontCreateNativeAncestors);
     m_staticVideo->setAutoFillBackground(true);
+    // Double-clicks and moves over the picture: full screen, the pointer.
+    m_staticVideo->installEventFilter(this);
+    m_staticVideo->setMouseTracking(true);
+    m_pointerTimer.setSingleShot(true);
+    connect(&m_pointerTimer, &QTimer::timeout, this, &CCorvaniteDlg::OnPointerTimer);
+    m_pointerClock.start();
+    // Files and links dropped anywhere on the window open.
+    setAcceptDrops(true);
     QPalette black = m_staticVideo->palette();
     black.setColor(QPalette::Window, Qt::black);
     m_staticVideo->setPalette(black);
@@ -218,6 +226,12 @@ void CCorvaniteDlg::OnAbout()
 
 void CCorvaniteDlg::keyPressEvent(QKeyEvent* event)
 {
+    // Esc in full screen only leaves it; in the window it cancels (reject).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        m_fullScreen.OnEscape() == corvanite::EscapeAction::LeaveFullScreen) {
+        SetFullScreen(false);
+        return;
+    }
     // Enter ends the window when no push button has the focus (a button
     // takes Enter itself and clicks).
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;

@@ -7,8 +7,12 @@
 #pragma once
 
 #include "CMediaEngine.h"
+#include "fullscreen.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 #include <QIcon>
 #include <QList>
 #include <QSize>
@@ -65,11 +69,18 @@ public:
     void OnCancelClicked();
     void UpdatePosition();
 
+    // Full screen on and off; what a double-click on the video does.
+    void SetFullScreen(bool on);
+    bool IsFullScreen() const { return m_fullScreen.Active(); }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 #ifdef Q_OS_WIN
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 #endif
@@ -89,6 +100,9 @@ private:
     bool ConfirmReplace(const QString& file);
     void OpenAndPlay(const QString& file);
     void SetVolumeText(int volume);
+    bool VideoMouseEvent(QEvent* event);
+    void OnPointerMoved();
+    void OnPointerTimer();
 
     // Declared in this order: the engine is built first and released last of
     // the members, before the base class destroys the native video window.
@@ -120,5 +134,11 @@ private:
     QWidget* m_client = nullptr;      // the client area below the menu bar
     std::vector<QWidget*> m_controls; // by template order, for lookups by identifier
     std::atomic<bool> m_refreshPending{false};
+    corvanite::FullScreenState m_fullScreen;
+    QPointer<QWidget> m_focusBeforeFullScreen;
+    QList<QPointer<QWidget>> m_hiddenForFullScreen;
+    corvanite::PointerIdle m_pointerIdle;
+    QElapsedTimer m_pointerClock;
+    QTimer m_pointerTimer;
     DriveLookup m_driveLookup;
 };

@@ -12,7 +12,8 @@
 
 void CCorvaniteDlg::ArrangeClient()
 {
-    const int menuHeight = m_menuBar->sizeHint().height();
+    // Full screen: no menu bar, the client area is the whole window.
+    const int menuHeight = m_fullScreen.Active() ? 0 : m_menuBar->sizeHint().height();
     m_menuBar->setGeometry(0, 0, width(), menuHeight);
     m_client->setGeometry(0, menuHeight, width(), qMax(0, height() - menuHeight));
 }
@@ -25,6 +26,8 @@ void CCorvaniteDlg::resizeEvent(QResizeEvent* event)
 
 bool CCorvaniteDlg::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_staticVideo && VideoMouseEvent(event))
+        return true;
     if (watched == m_client && event->type() == QEvent::Resize) {
         const QSize size = static_cast<QResizeEvent*>(event)->size();
         OnSize(size.width(), size.height());
@@ -42,6 +45,11 @@ void CCorvaniteDlg::LayoutControls(int cx, int cy)
 {
     if (!m_bInitialized)
         return;
+    if (m_fullScreen.Active()) {
+        // The video fills the screen; the strip waits, hidden, where it was.
+        m_staticVideo->setGeometry(0, 0, cx, cy);
+        return;
+    }
     const QRect g = m_groupControls->geometry();
     const corvanite::LayoutPlan plan =
         corvanite::PlanLayout(cx, cy, {m_client->width(), m_client->height()},

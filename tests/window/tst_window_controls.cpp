@@ -7,6 +7,8 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QTemporaryDir>
 #include <QMenuBar>
 #include <atomic>
 #include <thread>
@@ -320,6 +322,91 @@ private slots:
         QCOMPARE(QString::fromStdString(sent), text);
         QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 1);
         QCOMPARE(GroupTitle(W()), text);
+    }
+
+    // Drops on the window, as a file manager or a browser makes them.
+    void dropOpens_data()
+    {
+        QTest::addColumn<QString>("kind"); // what the mime data carries
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<QString>("opened"); // path or address; "" when refused
+        QTest::addColumn<bool>("location");  // went to libvlc as an address
+        QTemporaryDir* dir = new QTemporaryDir; // lives for the rows
+        dir->setAutoRemove(true);
+        connect(this, &QObject::destroyed, [dir] { delete dir; });
+        const QString clip = dir->filePath("clip.mp4");
+        const QString odd = dir->filePath("my clip é中.mp4");
+        const QString second = dir->filePath("second.mp4");
+        for (const QString& f : {clip, odd, second}) {
+            QFile file(f);
+            file.open(QIODevice::WriteOnly);
+        }
+        const QString url = QUrl::fromLocalFile(clip).toString();
+        QTest::newRow("a file URL") << "urls" << QStringList{url} << clip << false;
+        QTest::newRow("spaces and non-ASCII")
+            << "urls" << QStringList{QUrl::fromLocalFile(odd).toString()} << odd << false;
+        QTest::newRow("two files: the first")
+            << "urls" << QStringList{url, QUrl::fromLocalFile(second).toString()} << clip
+            << false;
+        QTest::newRow("an http link") << "urls" << QStringList{"http://127.0.0.1:9/live.ts"}
+                                      << "http://127.0.0.1:9/live.ts" << true;
+        QTest::newRow("a missing file")
+            << "urls" << QStringList{QUrl::fromLocalFile(dir->filePath("gone.mp4")).toString()}
+            << dir->filePath("gone.mp4") << false;
+        QTest::newRow("a folder") << "urls" << QStringList{QUrl::fromLocalFile(dir->path()).toString()}
+                                  << "" << false;
+        QTest::newRow("plain text") << "text" << QStringList{"just some words"} << "" << false;
+        QTest::newRow("text: an address") << "text" << QStringList{"rtsp://127.0.0.1:9/cam"}
+                                          << "rtsp://127.0.0.1:9/cam" << true;
+        QTest::newRow("text: an absolute path") << "text" << QStringList{clip} << clip << false;
+        QTest::newRow("text: a relative path") << "text" << QStringList{"clip.mp4"} << ""
+                                               << false;
+        QTest::newRow("nothing usable") << "none" << QStringList{} << "" << false;
+    }
+    void dropOpens()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, items);
+        QFETCH(QString, opened);
+        QFETCH(bool, location);
+        QMimeData data;
+        if (kind == "urls") {
+            QList<QUrl> urls;
+            for (const QString& u : items)
+                urls << QUrl(u);
+            data.setUrls(urls);
+        } else if (kind == "text") {
+            data.setText(items.constFirst());
+        } else {
+            data.setData("application/x-corvanite-nothing", "x");
+        }
+        // Over the video area, as the pointer would be.
+        QWidget* video = Child<QWidget>(W(), "m_staticVideo");
+        const QPoint at = video->mapTo(W(), video->rect().center());
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(W(), &enter);
+        // The pointer says "copy" only over what opens.
+        QCOMPARE(enter.isAccepted(), !opened.isEmpty());
+        if (enter.isAccepted())
+            QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(W(), &drop);
+        const auto& s = fakevlc::state();
+        if (opened.isEmpty()) {
+            QVERIFY(s.mediaPaths.empty() && s.mediaLocations.empty());
+            QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 0);
+            QCOMPARE(GroupTitle(W()), QString("Media control"));
+        } else {
+            const std::vector<std::string>& sent = location ? s.mediaLocations : s.mediaPaths;
+            QCOMPARE(sent.size(), std::size_t(1));
+            QCOMPARE(QString::fromStdString(sent.front()), opened);
+            QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 1);
+            QCOMPARE(GroupTitle(W()), opened);
+        }
+        // The window goes on working.
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnStop"), Qt::LeftButton);
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_stop"), 1);
     }
 
     // A folder typed into the file dialog is listed by name and kind: the UI

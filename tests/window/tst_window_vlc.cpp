@@ -7,6 +7,7 @@
 #include "window_fixture.h"
 
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -268,6 +269,80 @@ private slots:
         m_dlg.reset();
         const qint64 closeMs = closing.elapsed();
         QVERIFY2(closeMs < 1000, qPrintable(QString("closing took %1 ms").arg(closeMs)));
+    }
+
+    // Full screen while a clip plays (or is paused): the controls and the page
+    // window go, the video fills the window and keeps going; leaving brings
+    // back the geometry, the controls, the page window and the focus.
+    void fullScreenInAndOut_data()
+    {
+        QTest::addColumn<bool>("paused");
+        QTest::addColumn<bool>("leaveByEsc");
+        QTest::newRow("playing, Esc out") << false << true;
+        QTest::newRow("playing, double-click out") << false << false;
+        QTest::newRow("paused") << true << true;
+    }
+    void fullScreenInAndOut()
+    {
+        QFETCH(bool, paused);
+        QFETCH(bool, leaveByEsc);
+        OpenClip(MediaPath("long.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 20000);
+        if (paused) {
+            QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(StaysFor(300), 5000);
+        }
+        auto* video = Child<QWidget>(W(), "m_staticVideo");
+        auto* volume = Child<QSlider>(W(), "m_sliderVolume");
+        QWidget* ad = W()->findChild<QDialog*>("CDialogAD");
+        QVERIFY(ad && ad->isVisible());
+        const QRect before = W()->geometry();
+        const QRect videoBefore = video->geometry();
+        const int volumeBefore = volume->value();
+        Child<QPushButton>(W(), "m_btnMute")->setFocus();
+        const WId videoWindow = video->winId();
+
+        QTest::mouseDClick(video, Qt::LeftButton);
+        QVERIFY(m_dlg->IsFullScreen());
+        QVERIFY(W()->windowState() & Qt::WindowFullScreen);
+        QVERIFY(!W()->findChild<QMenuBar*>()->isVisible());
+        QVERIFY(!Child<QGroupBox>(W(), "m_groupControls")->isVisible());
+        for (const ButtonSpec& b : kButtons)
+            QVERIFY2(!Child<QPushButton>(W(), b.member)->isVisible(), b.member);
+        QVERIFY(!ad->isVisible());
+        QCOMPARE(m_dlg->ClientArea()->geometry(), W()->rect());
+        QCOMPARE(video->geometry(), m_dlg->ClientArea()->rect());
+        QCOMPARE(video->winId(), videoWindow); // libvlc keeps drawing into the same window
+        const QString at = TimeText(W());
+        if (paused) {
+            QVERIFY(StaysFor(600));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(TimeText(W()) != at, 5000);
+        }
+
+        if (leaveByEsc)
+            QTest::keyClick(W(), Qt::Key_Escape);
+        else
+            QTest::mouseDClick(video, Qt::LeftButton);
+        QVERIFY(!m_dlg->IsFullScreen());
+        QVERIFY(W()->isVisible()); // Esc only left full screen
+        QVERIFY(!(W()->windowState() & Qt::WindowFullScreen));
+        QTRY_COMPARE(W()->geometry(), before);
+        QTRY_COMPARE(video->geometry(), videoBefore);
+        QVERIFY(W()->findChild<QMenuBar*>()->isVisible());
+        for (const ButtonSpec& b : kButtons)
+            QVERIFY2(Child<QPushButton>(W(), b.member)->isVisible(), b.member);
+        QVERIFY(ad->isVisible());
+        QCOMPARE(W()->focusWidget(), Child<QWidget>(W(), "m_btnMute"));
+        QCOMPARE(volume->value(), volumeBefore);
+        if (!paused) {
+            const QString now = TimeText(W());
+            QTRY_VERIFY_WITH_TIMEOUT(TimeText(W()) != now, 5000);
+        }
+        // Esc in the window keeps its meaning: stop and close.
+        QTest::keyClick(W(), Qt::Key_Escape);
+        QVERIFY(!W()->isVisible());
+        QCOMPARE(m_dlg->result(), int(QDialog::Rejected));
     }
 
     void streamDialogPlaysHttp()

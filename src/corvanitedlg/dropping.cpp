@@ -1,0 +1,47 @@
+#include "dropping.h"
+
+#include "text.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+QString LocalFile(const QString& path)
+{
+    // A stat of the one dropped path, to refuse a folder; no content is read.
+    return QFileInfo(path).isDir() ? QString() : path;
+}
+
+QString FromUrl(const QUrl& url)
+{
+    if (!url.isValid() || url.scheme().isEmpty())
+        return QString();
+    if (url.isLocalFile())
+        return LocalFile(url.toLocalFile());
+    return url.toString();
+}
+
+} // namespace
+
+QString DroppedMedia(const QMimeData& data)
+{
+    if (data.hasUrls()) {
+        const QList<QUrl> urls = data.urls();
+        return urls.isEmpty() ? QString() : FromUrl(urls.constFirst());
+    }
+    if (!data.hasText())
+        return QString();
+    const QString text = data.text().section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (text.isEmpty())
+        return QString();
+    if (corvanite::HasUrlScheme(text.toStdU16String())) {
+        const QUrl url(text);
+        return url.isLocalFile() ? FromUrl(url) : text;
+    }
+    if (QDir::isAbsolutePath(text))
+        return LocalFile(text);
+    return QString();
+}
