@@ -11,11 +11,11 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QPointer>
-#include <QTimer>
 #include <QIcon>
 #include <QList>
+#include <QPointer>
 #include <QSize>
+#include <QTimer>
 #include <atomic>
 #include <drives.h>
 #include <functional>

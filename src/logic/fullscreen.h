@@ -20,8 +20,8 @@ class FullScreenState
 public:
     struct Memo
     {
-        Rect normalGeometry;    // the window's frame-less geometry before
-        bool pageWindowShown;   // the page window was open and shown
+        Rect normalGeometry;  // the window's frame-less geometry before
+        bool pageWindowShown; // the page window was open and shown
     };
 
     bool Active() const { return m_active; }

@@ -7,9 +7,9 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QTemporaryDir>
-#include <QMenuBar>
 #include <atomic>
 #include <thread>
 
@@ -329,8 +329,8 @@ private slots:
     {
         QTest::addColumn<QString>("kind"); // what the mime data carries
         QTest::addColumn<QStringList>("items");
-        QTest::addColumn<QString>("opened"); // path or address; "" when refused
-        QTest::addColumn<bool>("location");  // went to libvlc as an address
+        QTest::addColumn<QString>("opened");    // path or address; "" when refused
+        QTest::addColumn<bool>("location");     // went to libvlc as an address
         QTemporaryDir* dir = new QTemporaryDir; // lives for the rows
         dir->setAutoRemove(true);
         connect(this, &QObject::destroyed, [dir] { delete dir; });
@@ -346,21 +346,20 @@ private slots:
         QTest::newRow("spaces and non-ASCII")
             << "urls" << QStringList{QUrl::fromLocalFile(odd).toString()} << odd << false;
         QTest::newRow("two files: the first")
-            << "urls" << QStringList{url, QUrl::fromLocalFile(second).toString()} << clip
-            << false;
+            << "urls" << QStringList{url, QUrl::fromLocalFile(second).toString()} << clip << false;
         QTest::newRow("an http link") << "urls" << QStringList{"http://127.0.0.1:9/live.ts"}
                                       << "http://127.0.0.1:9/live.ts" << true;
         QTest::newRow("a missing file")
             << "urls" << QStringList{QUrl::fromLocalFile(dir->filePath("gone.mp4")).toString()}
             << dir->filePath("gone.mp4") << false;
-        QTest::newRow("a folder") << "urls" << QStringList{QUrl::fromLocalFile(dir->path()).toString()}
-                                  << "" << false;
+        QTest::newRow("a folder") << "urls"
+                                  << QStringList{QUrl::fromLocalFile(dir->path()).toString()} << ""
+                                  << false;
         QTest::newRow("plain text") << "text" << QStringList{"just some words"} << "" << false;
-        QTest::newRow("text: an address") << "text" << QStringList{"rtsp://127.0.0.1:9/cam"}
-                                          << "rtsp://127.0.0.1:9/cam" << true;
+        QTest::newRow("text: an address")
+            << "text" << QStringList{"rtsp://127.0.0.1:9/cam"} << "rtsp://127.0.0.1:9/cam" << true;
         QTest::newRow("text: an absolute path") << "text" << QStringList{clip} << clip << false;
-        QTest::newRow("text: a relative path") << "text" << QStringList{"clip.mp4"} << ""
-                                               << false;
+        QTest::newRow("text: a relative path") << "text" << QStringList{"clip.mp4"} << "" << false;
         QTest::newRow("nothing usable") << "none" << QStringList{} << "" << false;
     }
     void dropOpens()
