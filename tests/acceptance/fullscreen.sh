@@ -1,0 +1,72 @@
+#!/bin/sh
+# Full screen as a window manager sees it (openbox runs for this test only):
+# a double-click on the playing video asks for _NET_WM_STATE_FULLSCREEN and
+# the window covers the screen while the video keeps advancing; Esc leaves
+# it with the earlier geometry and the program still running; Esc again ends
+# it with 0.
+# usage: fullscreen.sh CORVANITE MEDIA_DIR
+set -eu
+app=$1 media=$2
+work=$(mktemp -d)
+pid="" wm_pid=""
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; tail -n 20 "$work/log"; exit 1; }
+step() { echo "== $*"; }
+. "$(dirname "$0")/xdo.sh"
+state() { xprop -id "$main" _NET_WM_STATE; }
+geometry() { xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: //p'; }
+position() { xdotool getwindowgeometry "$main" | sed -n 's/.*Position: \([0-9,]*\).*/\1/p'; }
+trace_lines() { grep -c "VLC_EVT_TIME_CHANGED" "$work/log" || true; }
+
+HOME=$work openbox --sm-disable > /dev/null 2>&1 &
+wm_pid=$!
+sleep 1
+CORVANITE_AD_HOST=127.0.0.1:1 QT_QPA_PLATFORM=xcb \
+QT_LOGGING_RULES="corvanite.engine.trace.debug=true" "$app" > "$work/log" 2>&1 &
+pid=$!
+main=$(find_window '^Corvanite$') || fail "main window did not appear"
+sleep 1
+open_file_dialog "$main"
+answer_file_dialog "$media/long.mp4"
+for _ in $(seq 100); do [ "$(trace_lines)" -gt 3 ] && break; sleep 0.1; done
+before_geometry=$(geometry) before_position=$(position)
+screen=$(xdpyinfo | sed -n 's/.*dimensions: *\([0-9x]*\) pixels.*/\1/p')
+
+step "double-click on the video: full screen"
+eval "$(xdotool getwindowgeometry --shell "$main")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 3)) click --repeat 2 --delay 60 1
+for _ in $(seq 50); do state | grep -q _NET_WM_STATE_FULLSCREEN && break; sleep 0.1; done
+state | grep -q _NET_WM_STATE_FULLSCREEN || fail "no full-screen request: $(state)"
+for _ in $(seq 50); do [ "$(geometry)" = "$screen" ] && break; sleep 0.1; done
+[ "$(geometry)" = "$screen" ] || fail "window is $(geometry), screen $screen"
+lines=$(trace_lines)
+sleep 1.5
+[ "$(trace_lines)" -gt "$lines" ] || fail "the video stopped in full screen"
+
+step "Esc: back to the window"
+xdotool key Escape
+for _ in $(seq 50); do state | grep -q _NET_WM_STATE_FULLSCREEN || break; sleep 0.1; done
+state | grep -q _NET_WM_STATE_FULLSCREEN && fail "still full screen"
+for _ in $(seq 50); do [ "$(geometry)" = "$before_geometry" ] && break; sleep 0.1; done
+[ "$(geometry)" = "$before_geometry" ] || fail "geometry $(geometry), was $before_geometry"
+[ "$(position)" = "$before_position" ] || fail "position $(position), was $before_position"
+kill -0 "$pid" || fail "Esc in full screen ended the program"
+lines=$(trace_lines)
+sleep 1
+[ "$(trace_lines)" -gt "$lines" ] || fail "the video stopped after full screen"
+
+step "Esc again: the program ends with 0"
+xdotool windowfocus --sync "$main" 2>/dev/null || true
+xdotool key Escape
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "still running"
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "exit code $status"
+echo "1 passed, 0 failed"
