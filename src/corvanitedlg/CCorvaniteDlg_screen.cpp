@@ -100,9 +100,9 @@ bool CCorvaniteDlg::VideoMouseEvent(QEvent* event)
     return false;
 }
 
-void CCorvaniteDlg::dragEnterEvent(QDragEnterEvent* event)
+// The pointer says "copy" only over what can open.
+static void AcceptIfItOpens(QDragMoveEvent* event)
 {
-    // The pointer says "copy" only over what can open.
     if (!DroppedMedia(*event->mimeData()).isEmpty()) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
@@ -111,14 +111,14 @@ void CCorvaniteDlg::dragEnterEvent(QDragEnterEvent* event)
     }
 }
 
+void CCorvaniteDlg::dragEnterEvent(QDragEnterEvent* event)
+{
+    AcceptIfItOpens(event);
+}
+
 void CCorvaniteDlg::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (!DroppedMedia(*event->mimeData()).isEmpty()) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    AcceptIfItOpens(event);
 }
 
 // As Media > Open file with the dropped path or address.

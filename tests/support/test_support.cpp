@@ -33,6 +33,25 @@ void InitNativeThreads()
 #endif
 }
 
+UiStallWatch::UiStallWatch()
+{
+    m_tick.setInterval(10);
+    QObject::connect(&m_tick, &QTimer::timeout, [this] {
+        const qint64 now = m_clock.elapsed();
+        if (m_last >= 0)
+            m_worst = qMax(m_worst, now - m_last);
+        m_last = now;
+    });
+}
+
+void UiStallWatch::Start()
+{
+    m_clock.start();
+    m_last = -1;
+    m_worst = 0;
+    m_tick.start();
+}
+
 void AcceptFileDialog(QFileDialog* dialog, const QString& path)
 {
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QPointer>
 #include <QString>
@@ -55,6 +56,23 @@ template <typename T> void WhenModal(std::function<void(T*)> act, int timeoutMs 
     });
     timer->start(20);
 }
+
+// The longest the UI thread went without running a 10 ms timer, from Start()
+// to Stop(): what a user would feel as a freeze (ms).
+class UiStallWatch
+{
+public:
+    UiStallWatch();
+    void Start();
+    void Stop() { m_tick.stop(); }
+    qint64 Worst() const { return m_worst; }
+
+private:
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    qint64 m_last = -1;
+    qint64 m_worst = 0;
+};
 
 // Types path into Qt's own file dialog, as a user would, and confirms it.
 // (selectFile leaves the name box alone while it has the focus.)

@@ -426,16 +426,7 @@ private slots:
     {
         QFETCH(QString, button);
         QFETCH(QString, typed);
-        QElapsedTimer clock;
-        qint64 last = -1, worst = 0;
-        QTimer tick;
-        tick.setInterval(10);
-        connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            if (last >= 0)
-                worst = qMax(worst, now - last);
-            last = now;
-        });
+        testsupport::UiStallWatch stalls;
         bool typedIt = false;
         testsupport::WhenModal<QFileDialog>([&](QFileDialog* dialog) {
             if (std::exchange(typedIt, true))
@@ -445,10 +436,10 @@ private slots:
             QTest::keyClicks(name, typed);
             QTimer::singleShot(2000, dialog, &QDialog::reject);
         });
-        clock.start();
-        tick.start();
+        stalls.Start();
         QTest::mouseClick(Child<QPushButton>(W(), button.toLatin1()), Qt::LeftButton);
-        tick.stop();
+        stalls.Stop();
+        const qint64 worst = stalls.Worst();
         QVERIFY(typedIt);
         QVERIFY2(worst < 200, qPrintable(QString("the UI stalled %1 ms").arg(worst)));
         QVERIFY(fakevlc::state().mediaPaths.empty());

@@ -233,18 +233,8 @@ private slots:
         silent.pauseAccepting();
         const QString url =
             QStringLiteral("%1://127.0.0.1:%2/live").arg(scheme).arg(silent.serverPort());
-        QElapsedTimer clock;
-        qint64 last = -1, worst = 0;
-        QTimer tick;
-        tick.setInterval(10);
-        connect(&tick, &QTimer::timeout, [&] {
-            const qint64 now = clock.elapsed();
-            if (last >= 0)
-                worst = qMax(worst, now - last);
-            last = now;
-        });
-        clock.start();
-        tick.start();
+        testsupport::UiStallWatch stalls;
+        stalls.Start();
         AnswerStreamDialog(url, true);
         MediaAction(W(), 2)->trigger();
         QTest::qWait(1500); // libvlc is connected and waiting for an answer
@@ -261,7 +251,8 @@ private slots:
         // still waits for afterwards is bounded.
         QTest::keyClick(W(), Qt::Key_Escape);
         QTest::qWait(50);
-        tick.stop();
+        stalls.Stop();
+        const qint64 worst = stalls.Worst();
         QVERIFY(!W()->isVisible());
         QVERIFY2(worst < 200, qPrintable(QString("the UI stalled %1 ms").arg(worst)));
         QElapsedTimer closing;
