@@ -137,6 +137,7 @@ private:
     corvanite::FullScreenState m_fullScreen;
     QPointer<QWidget> m_focusBeforeFullScreen;
     QList<QPointer<QWidget>> m_hiddenForFullScreen;
+    bool m_dragOpens = false; // what the drag in progress carries can open
     corvanite::PointerIdle m_pointerIdle;
     QElapsedTimer m_pointerClock;
     QTimer m_pointerTimer;

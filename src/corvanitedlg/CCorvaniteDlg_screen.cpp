@@ -100,25 +100,22 @@ bool CCorvaniteDlg::VideoMouseEvent(QEvent* event)
     return false;
 }
 
-// The pointer says "copy" only over what can open.
-static void AcceptIfItOpens(QDragMoveEvent* event)
+// The pointer says "copy" only over what can open. The data stays the same
+// for the whole drag: it is looked at once, on entering.
+void CCorvaniteDlg::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!DroppedMedia(*event->mimeData()).isEmpty()) {
+    m_dragOpens = !DroppedMedia(*event->mimeData()).isEmpty();
+    dragMoveEvent(event);
+}
+
+void CCorvaniteDlg::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (m_dragOpens) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     } else {
         event->ignore();
     }
-}
-
-void CCorvaniteDlg::dragEnterEvent(QDragEnterEvent* event)
-{
-    AcceptIfItOpens(event);
-}
-
-void CCorvaniteDlg::dragMoveEvent(QDragMoveEvent* event)
-{
-    AcceptIfItOpens(event);
 }
 
 // As Media > Open file with the dropped path or address.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string_view>
 
 namespace corvanite {
 
@@ -31,5 +32,10 @@ private:
     int m_percent;
     std::deque<Sample> m_samples;
 };
+
+// CPU time (user + system) in ms from the text of a Linux /proc/PID/stat, or
+// -1 when it cannot be read (the command name, in parentheses, may hold
+// spaces and parentheses of its own). ticksPerSecond is sysconf(_SC_CLK_TCK).
+int64_t CpuMsFromProcStat(std::string_view stat, long ticksPerSecond);
 
 } // namespace corvanite

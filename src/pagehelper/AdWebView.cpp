@@ -35,13 +35,7 @@ qint64 ProcessCpuMs(qint64 pid)
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
         return -1;
-    const QByteArray line = stat.readAll();
-    // Fields after the command name, which is in parentheses and may hold spaces.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return -1;
-    const qint64 ticks = fields[11].toLongLong() + fields[12].toLongLong(); // utime, stime
-    return ticks * 1000 / sysconf(_SC_CLK_TCK);
+    return corvanite::CpuMsFromProcStat(stat.readAll().toStdString(), sysconf(_SC_CLK_TCK));
 #else
     Q_UNUSED(pid);
     return -1;

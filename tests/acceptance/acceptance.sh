@@ -17,14 +17,8 @@ fail() { echo "FAIL: $*"; echo "--- program log:"; tail -n 30 "$log" || true; ex
 step() { echo "== $*"; }
 . "$(dirname "$0")/xdo.sh"
 
-# The page server, kept alive by an open pipe on its stdin.
-mkfifo "$work/keep"
-"$page_server" < "$work/keep" > "$work/port" &
-server_pid=$!
-exec 9> "$work/keep"
-for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
-port=$(cat "$work/port")
-[ -n "$port" ] || fail "page server gave no port"
+start_server 9 "$page_server"
+server_pid=$started_pid port=$started_port
 
 # Live (not zombie) processes of the page: our helper and Chromium's.
 page_processes() {
@@ -84,14 +78,8 @@ lines=$(grep -c "VLC_EVT_TIME_CHANGED" "$log")
 [ "$lines" -ge 10 ] || fail "only $lines trace lines"
 
 step "Esc closes with exit code 0"
-xdotool windowfocus --sync "$main" 2>/dev/null || true
-xdotool key Escape
-status=0
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "still running after Esc"
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "exit code $status"
+escape_and_wait "$main"
+[ "$exit_status" -eq 0 ] || fail "exit code $exit_status"
 sleep 1
 after=$(page_processes)
 [ "$after" -le "$before" ] || fail "page processes left behind: $before before, $after after"
@@ -101,11 +89,8 @@ grep -i -E "webengine|chromium|qt.webenginecontext|\[[0-9:/.]*ERROR" "$log" &&
     fail "the player printed the web engine's output"
 
 step "Esc while libvlc waits on a dead server: the program ends at once"
-mkfifo "$work/keep2"
-"$page_server" --dead < "$work/keep2" > "$work/dead" &
-dead_pid=$!
-exec 8> "$work/keep2"
-for _ in $(seq 50); do [ -s "$work/dead" ] && break; sleep 0.1; done
+start_server 8 "$page_server" --dead
+dead_pid=$started_pid dead_port=$started_port
 CORVANITE_AD_HOST="127.0.0.1:$port" QT_QPA_PLATFORM=xcb "$app" > "$log" 2>&1 &
 pid=$!
 main=$(find_window '^Corvanite$') || fail "main window did not appear"
@@ -114,21 +99,15 @@ xdotool mousemove --window "$main" 20 10 click 1
 sleep 0.5
 xdotool key Down Down Down Return
 find_window '^Open media$' > /dev/null || fail "stream dialog did not appear"
-xdotool type --delay 5 "rtsp://127.0.0.1:$(cat "$work/dead")/live"
+xdotool type --delay 5 "rtsp://127.0.0.1:$dead_port/live"
 xdotool key Return
 wait_gone '^Open media$'
 sleep 1.5
-xdotool windowfocus --sync "$main" 2>/dev/null || true
 start=$(date +%s%N)
-xdotool key Escape
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-kill -0 "$pid" 2>/dev/null && fail "still running 5 s after Esc"
-status=0
-wait "$pid" || status=$?
-pid=""
+escape_and_wait "$main"
 took=$(( ($(date +%s%N) - start) / 1000000 ))
-echo "ended $took ms after Esc, exit code $status"
-[ "$status" -eq 0 ] || fail "exit code $status"
+echo "ended $took ms after Esc, exit code $exit_status"
+[ "$exit_status" -eq 0 ] || fail "exit code $exit_status"
 [ "$took" -lt 1500 ] || fail "ending took $took ms"
 kill "$dead_pid" 2>/dev/null || true
 

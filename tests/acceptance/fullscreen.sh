@@ -61,12 +61,6 @@ sleep 1
 [ "$(trace_lines)" -gt "$lines" ] || fail "the video stopped after full screen"
 
 step "Esc again: the program ends with 0"
-xdotool windowfocus --sync "$main" 2>/dev/null || true
-xdotool key Escape
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "still running"
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "exit code $status"
+escape_and_wait "$main"
+[ "$exit_status" -eq 0 ] || fail "exit code $exit_status"
 echo "1 passed, 0 failed"

@@ -17,12 +17,8 @@ fail() { echo "FAIL: $*"; echo "--- program log:"; tail -n 30 "$work/log" || tru
 step() { echo "== $*"; }
 . "$(dirname "$0")/xdo.sh"
 
-mkfifo "$work/keep"
-"$page_server" < "$work/keep" > "$work/port" &
-server_pid=$!
-exec 9> "$work/keep"
-for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
-port=$(cat "$work/port")
+start_server 9 "$page_server"
+server_pid=$started_pid port=$started_port
 
 mkdir -p "$work/home" "$work/tmp" "$work/runtime" "$work/out"
 chmod 700 "$work/runtime"
@@ -48,11 +44,7 @@ xdotool key Tab Tab Tab Tab Tab Tab Tab space
 answer_file_dialog "$work/out/shot.png"
 for _ in $(seq 100); do [ -s "$work/out/shot.png" ] && break; sleep 0.1; done
 [ -s "$work/out/shot.png" ] || fail "no snapshot"
-xdotool windowfocus --sync "$main" 2>/dev/null || true
-xdotool key Escape
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "still running after Esc"
-pid=""
+escape_and_wait "$main"
 sleep 1
 
 step "what the run left"

@@ -60,9 +60,7 @@ expect UnInhibit 2
 key_on_main shift+Tab shift+Tab space
 expect Inhibit 3
 step "closing releases it"
-key_on_main Escape
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-pid=""
+escape_and_wait "$main"
 expect UnInhibit 3
 cat "$work/calls"
 [ "$(count Inhibit)" -eq "$(count UnInhibit)" ] || fail "calls do not pair up"

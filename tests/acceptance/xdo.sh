@@ -39,3 +39,31 @@ open_file_dialog() {
     sleep 0.5
     xdotool key Down Return
 }
+
+# Starts a server program that prints its port and serves until its stdin
+# closes; its stdin is a pipe held open on file descriptor FD (8 or 9) until
+# the script ends. Sets started_pid and started_port. Needs $work.
+# usage: start_server FD PROGRAM [ARGS...]
+start_server() {
+    fd=$1
+    shift
+    mkfifo "$work/keep$fd"
+    "$@" < "$work/keep$fd" > "$work/port$fd" &
+    started_pid=$!
+    eval "exec $fd> \"\$work/keep$fd\""
+    for _ in $(seq 50); do [ -s "$work/port$fd" ] && break; sleep 0.1; done
+    started_port=$(cat "$work/port$fd")
+    [ -n "$started_port" ] || fail "$1 gave no port"
+}
+
+# Esc to the player's main window WINDOW, then waits (up to 10 s) for the
+# player, $pid, to end; sets exit_status and clears pid.
+escape_and_wait() {
+    xdotool windowfocus --sync "$1" 2> /dev/null || true
+    xdotool key Escape
+    for _ in $(seq 200); do kill -0 "$pid" 2> /dev/null || break; sleep 0.05; done
+    kill -0 "$pid" 2> /dev/null && fail "still running 10 s after Esc"
+    exit_status=0
+    wait "$pid" || exit_status=$?
+    pid=""
+}

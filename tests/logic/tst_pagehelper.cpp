@@ -132,6 +132,31 @@ private slots:
         QCOMPARE(meter.Busy(), busy);
     }
 
+    void cpuFromProcStat_data()
+    {
+        QTest::addColumn<QByteArray>("stat");
+        QTest::addColumn<qint64>("ms");
+        // pid (comm) state ppid pgrp session tty tpgid flags minflt cminflt majflt
+        // cmajflt utime stime ...; 100 ticks a second.
+        QTest::newRow("plain") << QByteArray(
+                                      "42 (QtWebEngineProc) R 1 1 1 0 -1 0 0 0 0 0 250 50 0 0")
+                               << qint64(3000);
+        QTest::newRow("spaces and parentheses in the name")
+            << QByteArray("42 (a (b) c) S 1 1 1 0 -1 0 0 0 0 0 7 3 0 0\n") << qint64(100);
+        QTest::newRow("idle") << QByteArray("7 (x) S 1 1 1 0 -1 0 0 0 0 0 0 0 0 0") << qint64(0);
+        QTest::newRow("cut short") << QByteArray("7 (x) S 1 1 1 0 -1 0 0 0") << qint64(-1);
+        QTest::newRow("no name") << QByteArray("7 x S 1 1") << qint64(-1);
+        QTest::newRow("garbage in the times")
+            << QByteArray("7 (x) S 1 1 1 0 -1 0 0 0 0 0 1x 3 0 0") << qint64(-1);
+        QTest::newRow("empty") << QByteArray() << qint64(-1);
+    }
+    void cpuFromProcStat()
+    {
+        QFETCH(QByteArray, stat);
+        QFETCH(qint64, ms);
+        QCOMPARE(qint64(corvanite::CpuMsFromProcStat(stat.toStdString(), 100)), ms);
+    }
+
     void busyStartsAgainForANewProcess()
     {
         corvanite::BusyMeter meter(3000, 80);

@@ -58,12 +58,9 @@ lintian --fail-on error "$deb" 2>&1 | grep -v "running with root" || true
 lintian --fail-on error "$deb" > /dev/null 2>&1 || fail "lintian reports errors"
 
 step "the unpacked player plays a clip"
-mkfifo "$work/keep"
-"$page_server" < "$work/keep" > "$work/port" &
-server_pid=$!
-exec 9> "$work/keep"
-for _ in $(seq 50); do [ -s "$work/port" ] && break; sleep 0.1; done
-CORVANITE_AD_HOST="127.0.0.1:$(cat "$work/port")" QT_QPA_PLATFORM=xcb \
+start_server 9 "$page_server"
+server_pid=$started_pid
+CORVANITE_AD_HOST="127.0.0.1:$started_port" QT_QPA_PLATFORM=xcb \
 QT_LOGGING_RULES="corvanite.engine.trace.debug=true" "$root/usr/bin/corvanite" > "$work/log" 2>&1 &
 pid=$!
 main=$(find_window '^Corvanite$') || fail "main window did not appear"
@@ -76,10 +73,6 @@ helper=$(pgrep -P "$pid" -x corvanite-page) || fail "no page helper below the pl
 exe=$(readlink "/proc/$helper/exe")
 echo "page helper: $exe"
 [ "$exe" = "$root/usr/libexec/corvanite/corvanite-page" ] || fail "the helper is not the unpacked one"
-xdotool windowfocus --sync "$main" 2>/dev/null || true
-xdotool key Escape
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "exit code $status"
+escape_and_wait "$main"
+[ "$exit_status" -eq 0 ] || fail "exit code $exit_status"
 echo "1 passed, 0 failed"

@@ -1,5 +1,7 @@
 #include "processes.h"
 
+#include "busy_meter.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -87,10 +89,10 @@ QList<qint64> LiveProcesses(const QByteArray& what)
 
 qint64 ProcessCpuMs(qint64 pid)
 {
-    const QList<QByteArray> fields = StatFields(pid);
-    if (fields.size() < 13 || fields[0] == "Z")
+    const QByteArray line = ReadAll(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (line.mid(line.lastIndexOf(')') + 2, 1) == "Z") // a zombie counts as gone
         return -1;
-    return (fields[11].toLongLong() + fields[12].toLongLong()) * 1000 / sysconf(_SC_CLK_TCK);
+    return corvanite::CpuMsFromProcStat(line.toStdString(), sysconf(_SC_CLK_TCK));
 }
 
 QList<unsigned long> MappedTopLevels()

@@ -389,6 +389,11 @@ private slots:
         QCOMPARE(enter.isAccepted(), !opened.isEmpty());
         if (enter.isAccepted())
             QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        // And over the rest of the way.
+        QDragMoveEvent move(at + QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(W(), &move);
+        QCOMPARE(move.isAccepted(), !opened.isEmpty());
         QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(W(), &drop);
         const auto& s = fakevlc::state();
