@@ -2,11 +2,14 @@
 
 #include "CCorvaniteDlg.h"
 #include "CMediaEngine.h"
+#include "CMprisService.h"
+#include "MprisWindowLink.h"
 #include "platform.h"
 #include "version.h"
 
 #include <QIcon>
 #include <QSettings>
+#include <QTimer>
 
 #if defined(CORVANITE_HAVE_X11)
 #include <X11/Xlib.h>
@@ -54,6 +57,11 @@ bool CCorvaniteApp::InitInstance()
     // without application modality, so that the page window it owns keeps
     // taking input (its close box, its links).
     connect(&dlg, &QDialog::finished, this, &QCoreApplication::quit);
+    // The desktop's media controls; on the bus once the window is up, so that
+    // connecting to the bus does not delay it. Dies before the window.
+    CMprisService mpris;
+    ConnectMprisToWindow(mpris, dlg);
+    QTimer::singleShot(0, &mpris, [&mpris] { mpris.Register(); });
     dlg.show();
     m_exitCode = exec();
     return false;

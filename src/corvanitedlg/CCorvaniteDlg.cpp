@@ -216,6 +216,7 @@ void CCorvaniteDlg::OnInitDialog()
 void CCorvaniteDlg::SetVolumeText(int volume)
 {
     m_staticVolumePercent->setText(QString::number(volume));
+    emit VolumeChanged(volume);
 }
 
 void CCorvaniteDlg::OnAbout()

@@ -3,11 +3,12 @@
 // it into engine calls and keep the controls up to date.
 //
 // Threads: everything runs on the UI thread except OnEngineEvent, which
-// libvlc calls on its own thread; it only asks for a refresh, which runs here.
+// libvlc calls on its own thread; it only hands the event on to run here.
 #pragma once
 
 #include "CMediaEngine.h"
 #include "fullscreen.h"
+#include "playback.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -28,7 +29,7 @@ class QMenuBar;
 class QPushButton;
 class QSlider;
 
-// libvlc's time-changed callback, with the window as user data.
+// libvlc's event callback, with the window as user data.
 void OnEngineEvent(const EngineEvent* event, void* userData);
 
 class CCorvaniteDlg : public QDialog
@@ -41,6 +42,9 @@ public:
     // Thread-safe. Queues one refresh on the UI thread; while one is waiting,
     // further requests add nothing, since each refresh reads the engine afresh.
     void RequestUpdatePosition();
+    // Thread-safe. Hands a state or length event to the UI thread: one copy
+    // in one queued call, so that they arrive in the order libvlc raised them.
+    void PostEngineState(const EngineEvent& event);
 
     // Where Open DVD looks for a drive; replaceable for tests and platforms.
     using DriveLookup = std::function<std::optional<corvanite::OpticalDrive>()>;
@@ -73,6 +77,29 @@ public:
     void SetFullScreen(bool on);
     bool IsFullScreen() const { return m_fullScreen.Active(); }
 
+    // Where playback stands, as libvlc last reported it.
+    const corvanite::PlaybackModel& Playback() const { return m_playback; }
+    // The media last opened (a path or an address), and the volume shown.
+    QString Media() const { return m_media; }
+    int Volume() const;
+    // Playback time now (ms), -1 when nothing plays.
+    MediaTime Time() { return m_engine.GetTime(); }
+
+    // What the desktop's media controls ask for, through the same paths as
+    // the window's own controls: the volume trackbar moved to percent (0 to
+    // 100), the position trackbar moved to a time (ms), media dropped.
+    void SetVolumeAsUser(int percent);
+    void SeekAsUser(MediaTime time);
+    void OpenAsDropped(const QString& media);
+
+signals:
+    void PlaybackStatusChanged(corvanite::PlaybackStatus status);
+    void MediaLengthChanged(MediaTime length); // -1: not known
+    void MediaOpened(const QString& media);
+    void VolumeChanged(int percent);
+    void Seeked(MediaTime time);
+
+public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -88,6 +115,8 @@ protected:
 private:
     // The queued half of RequestUpdatePosition, on the UI thread.
     void OnRefreshQueued();
+    // A state or length event, handed over from libvlc's thread.
+    void OnEngineState(const EngineEvent& event);
     void DoDataExchange();
     void OnInitDialog();
     void ArrangeClient();
@@ -142,4 +171,6 @@ private:
     QElapsedTimer m_pointerClock;
     QTimer m_pointerTimer;
     DriveLookup m_driveLookup;
+    corvanite::PlaybackModel m_playback;
+    QString m_media;
 };

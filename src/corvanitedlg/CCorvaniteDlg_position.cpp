@@ -10,16 +10,59 @@
 
 Q_LOGGING_CATEGORY(lcEngineTrace, "corvanite.engine.trace", QtInfoMsg)
 
-// libvlc's event thread: trace, then hand the refresh to the UI thread without
-// waiting for it. Nothing here calls the engine or touches a widget.
+// libvlc's event thread: hand the event to the UI thread without waiting for
+// it. Nothing here calls the engine or touches a widget. Time changes come
+// often and each refresh reads the engine afresh, so they collapse into one
+// pending refresh; each state event is one copy in one queued call, in order.
 void OnEngineEvent(const EngineEvent* event, void* userData)
 {
-    if (event->type != kEngineTimeChanged)
+    auto* dlg = static_cast<CCorvaniteDlg*>(userData);
+    if (event->type == kEngineTimeChanged) {
+        qCDebug(lcEngineTrace, "VLC_EVT_TIME_CHANGED: new_time %lld[ms]",
+                static_cast<long long>(event->newTime));
+        if (dlg)
+            dlg->RequestUpdatePosition();
+    } else if (dlg) {
+        dlg->PostEngineState(*event);
+    }
+}
+
+void CCorvaniteDlg::PostEngineState(const EngineEvent& event)
+{
+    // Dropped with the window if it dies first; its destructor detaches the
+    // engine's events before that, so none is posted after.
+    QMetaObject::invokeMethod(
+        this, [this, event] { OnEngineState(event); }, Qt::QueuedConnection);
+}
+
+void CCorvaniteDlg::OnEngineState(const EngineEvent& event)
+{
+    using corvanite::PlayerReport;
+    if (event.type == kEngineLengthChanged) {
+        if (m_playback.ReportLength(event.newLength))
+            emit MediaLengthChanged(m_playback.Length());
         return;
-    qCDebug(lcEngineTrace, "VLC_EVT_TIME_CHANGED: new_time %lld[ms]",
-            static_cast<long long>(event->newTime));
-    if (userData)
-        static_cast<CCorvaniteDlg*>(userData)->RequestUpdatePosition();
+    }
+    PlayerReport report = PlayerReport::Stopped;
+    switch (event.type) {
+    case kEnginePlaying:
+        report = PlayerReport::Playing;
+        break;
+    case kEnginePaused:
+        report = PlayerReport::Paused;
+        break;
+    case kEngineEndReached:
+        report = PlayerReport::EndReached;
+        break;
+    case kEngineError:
+        // Nothing is shown: the window has no error message.
+        report = PlayerReport::Error;
+        break;
+    default:
+        break;
+    }
+    if (m_playback.Report(report))
+        emit PlaybackStatusChanged(m_playback.Status());
 }
 
 void CCorvaniteDlg::RequestUpdatePosition()
@@ -72,6 +115,27 @@ void CCorvaniteDlg::OnMute()
     m_engine.SetMute(m_bMuted);
 }
 
+int CCorvaniteDlg::Volume() const
+{
+    return m_sliderVolume->value();
+}
+
+void CCorvaniteDlg::SetVolumeAsUser(int percent)
+{
+    m_sliderVolume->setSliderPosition(qBound(0, percent, 100));
+    OnHScroll(m_sliderVolume);
+}
+
+// The seek of the position trackbar, to a time rather than a percentage: the
+// trackbar shows where it went, and the time text follows with libvlc's next
+// time-changed event, as after the user's own seek.
+void CCorvaniteDlg::SeekAsUser(MediaTime time)
+{
+    m_engine.SetTime(time);
+    m_sliderPosition->setValue(corvanite::SliderPosition(time, m_length));
+    emit Seeked(time);
+}
+
 void CCorvaniteDlg::OnHScroll(QAbstractSlider* control)
 {
     if (control == m_sliderVolume) {
@@ -84,6 +148,8 @@ void CCorvaniteDlg::OnHScroll(QAbstractSlider* control)
     }
     if (control == m_sliderPosition) {
         const int p = m_sliderPosition->sliderPosition();
-        m_engine.SetTime(corvanite::SeekTime(m_length, p));
+        const MediaTime time = corvanite::SeekTime(m_length, p);
+        m_engine.SetTime(time);
+        emit Seeked(time);
     }
 }

@@ -15,10 +15,22 @@ using NativeWindowId = std::uintptr_t;
 // record before the callback sees it.
 struct EngineEvent
 {
-    int type;          // libvlc's event type
-    MediaTime newTime; // for the time-changed event, milliseconds
+    int type;            // libvlc's event type, one of kEngine* below
+    MediaTime newTime;   // for the time-changed event, milliseconds
+    MediaTime newLength; // for the length-changed event, milliseconds
 };
-inline constexpr int kEngineTimeChanged = 0x10b; // libvlc_MediaPlayerTimeChanged
+// libvlc's numbers for the events the engine attaches (checked against
+// libvlc's header where the engine is built).
+inline constexpr int kEnginePlaying = 0x104;       // libvlc_MediaPlayerPlaying
+inline constexpr int kEnginePaused = 0x105;        // libvlc_MediaPlayerPaused
+inline constexpr int kEngineStopped = 0x106;       // libvlc_MediaPlayerStopped
+inline constexpr int kEngineEndReached = 0x109;    // libvlc_MediaPlayerEndReached
+inline constexpr int kEngineError = 0x10a;         // libvlc_MediaPlayerEncounteredError
+inline constexpr int kEngineTimeChanged = 0x10b;   // libvlc_MediaPlayerTimeChanged
+inline constexpr int kEngineLengthChanged = 0x111; // libvlc_MediaPlayerLengthChanged
+inline constexpr int kEngineEvents[] = {kEnginePlaying,     kEnginePaused,      kEngineStopped,
+                                        kEngineEndReached,  kEngineError,       kEngineTimeChanged,
+                                        kEngineLengthChanged};
 
 // Runs on a libvlc thread: copy what is needed and hand it on; never call the
 // engine or block from inside it.
@@ -39,9 +51,9 @@ public:
     CMediaEngine& operator=(const CMediaEngine&) = delete;
 
     void SetHwnd(NativeWindowId window);
-    // Attaches the time-changed event; a second call replaces the first.
+    // Attaches the events above to one callback; a second call replaces the first.
     void AttachEvent(EngineCallback callback, void* userData);
-    // Detaches it. Returns only once no callback is running, so whatever the
+    // Detaches them. Returns only once no callback is running, so whatever the
     // user data points to may die right after.
     void DetachEvent();
     // On ended or failed media, starts again from the beginning.

@@ -52,8 +52,14 @@ constexpr int kShutdownWaitMs = 500;
 
 } // namespace
 
-// Our copy of the event number must be libvlc's.
+// Our copies of the event numbers must be libvlc's.
+static_assert(kEnginePlaying == libvlc_MediaPlayerPlaying);
+static_assert(kEnginePaused == libvlc_MediaPlayerPaused);
+static_assert(kEngineStopped == libvlc_MediaPlayerStopped);
+static_assert(kEngineEndReached == libvlc_MediaPlayerEndReached);
+static_assert(kEngineError == libvlc_MediaPlayerEncounteredError);
 static_assert(kEngineTimeChanged == libvlc_MediaPlayerTimeChanged);
+static_assert(kEngineLengthChanged == libvlc_MediaPlayerLengthChanged);
 
 CMediaEngineImpl::CMediaEngineImpl()
 {
@@ -108,9 +114,11 @@ void CMediaEngineImpl::SetHwnd(NativeWindowId window)
 void CMediaEngineImpl::Relay(const libvlc_event_t* event, void* self)
 {
     auto* impl = static_cast<CMediaEngineImpl*>(self);
-    EngineEvent copy{event->type, 0};
+    EngineEvent copy{event->type, 0, 0};
     if (event->type == libvlc_MediaPlayerTimeChanged)
         copy.newTime = event->u.media_player_time_changed.new_time;
+    else if (event->type == libvlc_MediaPlayerLengthChanged)
+        copy.newLength = event->u.media_player_length_changed.new_length;
     if (impl->m_callback)
         impl->m_callback(&copy, impl->m_userData);
 }
@@ -122,18 +130,17 @@ void CMediaEngineImpl::AttachEvent(EngineCallback callback, void* userData)
         return;
     m_callback = callback;
     m_userData = userData;
-    m_attached =
-        libvlc_event_attach(m_eventManager, libvlc_MediaPlayerTimeChanged, &Relay, this) == 0;
+    for (std::size_t i = 0; i < std::size(kEngineEvents); ++i)
+        m_attached[i] = libvlc_event_attach(m_eventManager, kEngineEvents[i], &Relay, this) == 0;
 }
 
 void CMediaEngineImpl::DetachEvent()
 {
-    if (!m_attached)
-        return;
     // libvlc removes the listener under the lock it holds while calling
     // listeners, so this returns only after a running Relay has returned.
-    libvlc_event_detach(m_eventManager, libvlc_MediaPlayerTimeChanged, &Relay, this);
-    m_attached = false;
+    for (std::size_t i = 0; i < std::size(kEngineEvents); ++i)
+        if (std::exchange(m_attached[i], false))
+            libvlc_event_detach(m_eventManager, kEngineEvents[i], &Relay, this);
     m_callback = nullptr;
     m_userData = nullptr;
 }
@@ -242,6 +249,10 @@ void CMediaEngineImpl::OpenMedia(const char16_t* path)
                                 ? libvlc_media_new_location(m_instance, utf8.c_str())
                                 : libvlc_media_new_path(m_instance, utf8.c_str());
     libvlc_media_t* previous = std::exchange(m_media, media);
+    // What was last read belongs to the previous media: while a command keeps
+    // libvlc busy, a seek must not use the old clip's length.
+    m_length = -1;
+    m_time = -1;
     m_commands.Post(
         [player = m_player, media, previous] {
             libvlc_media_player_set_media(player, media);

@@ -5,6 +5,8 @@
 #include "CMediaEngine.h"
 #include "CommandQueue.h"
 
+#include <iterator>
+
 struct libvlc_instance_t;
 struct libvlc_media_player_t;
 struct libvlc_media_t;
@@ -47,7 +49,7 @@ private:
     // event thread, which libvlc's event-manager lock orders after the write.
     EngineCallback m_callback = nullptr;
     void* m_userData = nullptr;
-    bool m_attached = false;
+    bool m_attached[std::size(kEngineEvents)] = {}; // by index in kEngineEvents
     // libvlc's commands run here, in order; the values last read stand in
     // while one of them keeps libvlc busy. UI thread only.
     CommandQueue m_commands;

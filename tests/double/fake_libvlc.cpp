@@ -56,16 +56,24 @@ void reset()
     g_listeners.clear();
 }
 
-void fireTimeChanged(std::int64_t newTime)
+void fire(int type, std::int64_t value)
 {
     libvlc_event_t event{};
-    event.type = libvlc_MediaPlayerTimeChanged;
+    event.type = type;
     event.p_obj = &g_player;
-    event.u.media_player_time_changed.new_time = newTime;
+    if (type == libvlc_MediaPlayerTimeChanged)
+        event.u.media_player_time_changed.new_time = value;
+    else if (type == libvlc_MediaPlayerLengthChanged)
+        event.u.media_player_length_changed.new_length = value;
     std::lock_guard<std::recursive_mutex> guard(g_lock);
     for (const Listener& l : g_listeners)
-        if (l.type == libvlc_MediaPlayerTimeChanged)
+        if (l.type == type)
             l.callback(&event, l.data);
+}
+
+void fireTimeChanged(std::int64_t newTime)
+{
+    fire(libvlc_MediaPlayerTimeChanged, newTime);
 }
 
 std::size_t listenerCount()

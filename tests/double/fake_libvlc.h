@@ -48,6 +48,9 @@ void reset();
 // Calls the attached time-changed listeners, as libvlc's event thread would,
 // holding the listener lock while they run. Safe from any thread.
 void fireTimeChanged(std::int64_t newTime);
+// The same for any media player event; value is the new length for
+// libvlc_MediaPlayerLengthChanged, the new time for time-changed.
+void fire(int type, std::int64_t value = 0);
 std::size_t listenerCount();
 // How often a libvlc function was called, and the index of its first call
 // (or the number of calls when it was never called).

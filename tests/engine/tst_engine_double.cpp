@@ -256,13 +256,46 @@ private slots:
         QCOMPARE(received.events[0].type, kEngineTimeChanged);
         QCOMPARE(received.events[0].newTime, MediaTime(1234));
         QCOMPARE(received.userData[0], static_cast<void*>(&received));
-        // Attaching again replaces the listener rather than doubling it.
+        // Attaching again replaces the listeners rather than doubling them.
         engine.AttachEvent(&Record, &received);
-        QCOMPARE(fakevlc::listenerCount(), std::size_t(1));
+        QCOMPARE(fakevlc::listenerCount(), std::size(kEngineEvents));
         engine.DetachEvent();
         engine.DetachEvent();
         fakevlc::fireTimeChanged(2000);
         QCOMPARE(received.events.size(), std::size_t(1));
+    }
+
+    // Each state event reaches the callback typed, in the order libvlc raised
+    // them, with the value it carries; events the engine does not attach
+    // (buffering, position) never do.
+    void stateEvents()
+    {
+        Received received;
+        CMediaEngine engine;
+        engine.AttachEvent(&Record, &received);
+        const struct
+        {
+            int type;
+            std::int64_t value;
+        } raised[] = {{libvlc_MediaPlayerOpening, 0},        {libvlc_MediaPlayerBuffering, 0},
+                      {libvlc_MediaPlayerLengthChanged, 4000}, {libvlc_MediaPlayerPlaying, 0},
+                      {libvlc_MediaPlayerTimeChanged, 250},    {libvlc_MediaPlayerPositionChanged, 0},
+                      {libvlc_MediaPlayerPaused, 0},           {libvlc_MediaPlayerPlaying, 0},
+                      {libvlc_MediaPlayerEndReached, 0},       {libvlc_MediaPlayerStopped, 0},
+                      {libvlc_MediaPlayerEncounteredError, 0}};
+        for (const auto& e : raised)
+            fakevlc::fire(e.type, e.value);
+        const std::vector<int> types{kEngineLengthChanged, kEnginePlaying,    kEngineTimeChanged,
+                                     kEnginePaused,        kEnginePlaying,    kEngineEndReached,
+                                     kEngineStopped,       kEngineError};
+        std::vector<int> got;
+        for (const EngineEvent& e : received.events)
+            got.push_back(e.type);
+        QCOMPARE(got, types);
+        QCOMPARE(received.events[0].newLength, MediaTime(4000));
+        QCOMPARE(received.events[2].newTime, MediaTime(250));
+        engine.DetachEvent();
+        QCOMPARE(fakevlc::listenerCount(), std::size_t(0));
     }
 
     void destructionDetaches()

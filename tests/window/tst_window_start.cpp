@@ -91,7 +91,7 @@ private slots:
                 fakevlc::callIndex("libvlc_event_attach"));
         QVERIFY(fakevlc::callIndex("libvlc_event_attach") <
                 fakevlc::callIndex("libvlc_audio_get_volume"));
-        QCOMPARE(fakevlc::listenerCount(), std::size_t(1));
+        QCOMPARE(fakevlc::listenerCount(), std::size(kEngineEvents));
         dlg.reset();
         QCOMPARE(fakevlc::listenerCount(), std::size_t(0));
     }
