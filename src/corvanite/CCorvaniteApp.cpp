@@ -7,6 +7,7 @@
 #include "platform.h"
 #include "version.h"
 
+#include <QFileInfo>
 #include <QIcon>
 #include <QSettings>
 #include <QTimer>
@@ -30,6 +31,17 @@ void CCorvaniteApp::PrepareProcess()
                                      qEnvironmentVariable("DISPLAY").toStdString());
     if (!forced.empty())
         qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(forced));
+    const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const std::string bus = corvanite::SessionBusOverride(
+        qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").toStdString(),
+        !runtimeDir.isEmpty() && QFileInfo(runtimeDir + QStringLiteral("/bus")).exists());
+    if (!bus.empty())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(bus));
+    // libvlc's OpenGL output would keep Mesa's shader cache in the user's
+    // cache folder: the player writes nothing of its own, unless the user
+    // asked for the cache.
+    if (qEnvironmentVariableIsEmpty("MESA_SHADER_CACHE_DISABLE"))
+        qputenv("MESA_SHADER_CACHE_DISABLE", "true");
 }
 
 CCorvaniteApp::CCorvaniteApp(int& argc, char** argv) : QApplication(argc, argv)

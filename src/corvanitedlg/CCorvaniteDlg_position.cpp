@@ -122,7 +122,9 @@ int CCorvaniteDlg::Volume() const
 
 void CCorvaniteDlg::SetVolumeAsUser(int percent)
 {
-    m_sliderVolume->setSliderPosition(qBound(0, percent, 100));
+    // Set as the program sets it (no action of the trackbar's own), then
+    // handled once as the user's move.
+    m_sliderVolume->setValue(qBound(0, percent, 100));
     OnHScroll(m_sliderVolume);
 }
 

@@ -14,6 +14,13 @@ std::string ForcedQpaPlatform(const std::string& qtQpaPlatform, const std::strin
     return "";
 }
 
+std::string SessionBusOverride(const std::string& sessionBusAddress, bool userBusSocketExists)
+{
+    if (!sessionBusAddress.empty() || userBusSocketExists)
+        return "";
+    return "disabled:";
+}
+
 std::string AdPageUrl(const std::string& hostSetting, const std::string& defaultHost)
 {
     const std::string& host = hostSetting.empty() ? defaultHost : hostSetting;

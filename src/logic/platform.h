@@ -11,6 +11,14 @@ namespace corvanite {
 std::string ForcedQpaPlatform(const std::string& qtQpaPlatform, const std::string& waylandDisplay,
                               const std::string& xdgSessionType, const std::string& display);
 
+// The session bus address to set before anything connects, or "" to leave
+// the environment alone. With no address given and no per-user bus socket
+// ($XDG_RUNTIME_DIR/bus), libdbus would start a bus of its own through
+// dbus-launch, which outlives the player and writes under ~/.dbus: an address
+// that connects nowhere keeps every library in the process, and the page
+// helper, off the bus. No session bus means none.
+std::string SessionBusOverride(const std::string& sessionBusAddress, bool userBusSocketExists);
+
 // The advertisement page address for a host setting; an empty host means the
 // build-time default.
 std::string AdPageUrl(const std::string& hostSetting, const std::string& defaultHost);

@@ -1,7 +1,8 @@
 #!/bin/sh
 # A whole run in a fresh, empty home: the page loads, a clip plays, a snapshot
 # is taken, the player ends. Afterwards the snapshot is the only new file in
-# the home, the XDG folders and the temporary folders.
+# the home, the XDG folders and the temporary folders (no shader cache of
+# libvlc's OpenGL output, nothing under ~/.dbus).
 # usage: no_files.sh CORVANITE PAGE_SERVER MEDIA_DIR
 set -eu
 app=$1 page_server=$2 media=$3
@@ -20,13 +21,14 @@ step() { echo "== $*"; }
 start_server 9 "$page_server"
 server_pid=$started_pid port=$started_port
 
-mkdir -p "$work/home" "$work/tmp" "$work/runtime" "$work/out"
+mkdir -p "$work/home" "$work/tmp" "$work/runtime" "$work/out" "$work/cache"
 chmod 700 "$work/runtime"
 # What /tmp holds before, to tell what the run adds there.
 ls -A /tmp | sort > "$work/tmp-before"
 
 step "a run in an empty home"
-env -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME \
+env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u MESA_SHADER_CACHE_DISABLE \
+    XDG_CACHE_HOME="$work/cache" \
     HOME="$work/home" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
     CORVANITE_AD_HOST="127.0.0.1:$port" QT_QPA_PLATFORM=xcb \
     QT_LOGGING_RULES="corvanite.engine.trace.debug=true" "$app" > "$work/log" 2>&1 &
@@ -48,7 +50,7 @@ escape_and_wait "$main"
 sleep 1
 
 step "what the run left"
-left=$(cd "$work" && find home tmp out -mindepth 1 | sort)
+left=$(cd "$work" && find home tmp out cache -mindepth 1 | sort)
 echo "$left"
 ls -A /tmp | sort > "$work/tmp-after"
 added=$(comm -13 "$work/tmp-before" "$work/tmp-after")

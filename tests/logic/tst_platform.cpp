@@ -9,6 +9,25 @@ class TstPlatform : public QObject
 {
     Q_OBJECT
 private slots:
+    void sessionBus_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("userSocket");
+        QTest::addColumn<QString>("set");
+        QTest::newRow("given address kept") << "unix:path=/run/user/1000/bus" << false << "";
+        QTest::newRow("user bus socket found by libdbus") << "" << true << "";
+        QTest::newRow("both") << "unix:abstract=/tmp/x" << true << "";
+        QTest::newRow("no bus: none, never an autolaunch") << "" << false << "disabled:";
+    }
+    void sessionBus()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, userSocket);
+        QFETCH(QString, set);
+        QCOMPARE(QString::fromStdString(SessionBusOverride(address.toStdString(), userSocket)),
+                 set);
+    }
+
     void qpa_data()
     {
         QTest::addColumn<QString>("qpa");

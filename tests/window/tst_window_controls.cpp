@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <thread>
+#include <vlc/vlc.h>
 
 using namespace windowtest;
 
@@ -91,6 +92,90 @@ private slots:
         QTRY_COMPARE(TimeText(W()), QString("[00:00:30/00:02:00]"));
         QCOMPARE(Child<QSlider>(W(), "m_sliderPosition")->value(), 25);
         QCOMPARE(m_dlg->Length(), MediaTime(120000));
+    }
+
+    // State events raised on a libvlc thread reach the window's playback
+    // model on the UI thread, each once and in the order raised, however many
+    // time changes come between them (checked under ThreadSanitizer too).
+    void stateEventsInOrder()
+    {
+        using corvanite::PlaybackStatus;
+        std::vector<PlaybackStatus> seen;
+        std::vector<MediaTime> lengths;
+        connect(m_dlg.get(), &CCorvaniteDlg::PlaybackStatusChanged, this,
+                [&](PlaybackStatus s) {
+                    QVERIFY(QThread::currentThread() == thread());
+                    seen.push_back(s);
+                });
+        connect(m_dlg.get(), &CCorvaniteDlg::MediaLengthChanged, this,
+                [&](MediaTime l) { lengths.push_back(l); });
+        const int raised[] = {libvlc_MediaPlayerPlaying, libvlc_MediaPlayerPaused,
+                              libvlc_MediaPlayerPlaying, libvlc_MediaPlayerEndReached,
+                              libvlc_MediaPlayerStopped, libvlc_MediaPlayerPlaying,
+                              libvlc_MediaPlayerEncounteredError};
+        std::thread libvlc([&] {
+            fakevlc::fire(libvlc_MediaPlayerLengthChanged, 4000);
+            for (int type : raised) {
+                for (int i = 0; i < 50; ++i)
+                    fakevlc::fireTimeChanged(i);
+                fakevlc::fire(type);
+            }
+        });
+        libvlc.join();
+        // Stopped after EndReached is no change of status.
+        const std::vector<PlaybackStatus> expected{
+            PlaybackStatus::Playing, PlaybackStatus::Paused,  PlaybackStatus::Playing,
+            PlaybackStatus::Stopped, PlaybackStatus::Playing, PlaybackStatus::Stopped};
+        QTRY_COMPARE(seen, expected);
+        QCOMPARE(lengths, std::vector<MediaTime>{4000});
+        QCOMPARE(m_dlg->Playback().Status(), PlaybackStatus::Stopped);
+        QCOMPARE(m_dlg->Playback().Length(), MediaTime(4000));
+        // An error shows nothing: no dialog, the window stays usable.
+        QVERIFY(!QApplication::activeModalWidget());
+        QVERIFY(m_dlg->isVisible());
+    }
+
+    // Opening new media forgets the old length; the title names it.
+    void openForgetsLength()
+    {
+        std::vector<MediaTime> lengths;
+        connect(m_dlg.get(), &CCorvaniteDlg::MediaLengthChanged, this,
+                [&](MediaTime l) { lengths.push_back(l); });
+        fakevlc::fire(libvlc_MediaPlayerLengthChanged, 4000);
+        QTRY_COMPARE(m_dlg->Playback().Length(), MediaTime(4000));
+        m_dlg->OpenAsDropped("/tmp/b & c.mp4");
+        QCOMPARE(m_dlg->Playback().Length(), MediaTime(-1));
+        QCOMPARE(m_dlg->Media(), QString("/tmp/b & c.mp4"));
+        QCOMPARE(GroupTitle(W()), QString("/tmp/b & c.mp4"));
+        QCOMPARE(lengths, (std::vector<MediaTime>{4000, -1}));
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 1);
+    }
+
+    // The desktop's volume and seek requests take the trackbars' own paths.
+    void volumeAndSeekAsUser()
+    {
+        QSignalSpy volumes(m_dlg.get(), &CCorvaniteDlg::VolumeChanged);
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnMute"), Qt::LeftButton);
+        m_dlg->SetVolumeAsUser(40);
+        QCOMPARE(Child<QLabel>(W(), "m_staticVolumePercent")->text(), QString("40"));
+        QCOMPARE(Child<QSlider>(W(), "m_sliderVolume")->value(), 40);
+        QCOMPARE(fakevlc::state().setVolume.back(), 40);
+        QVERIFY(ShowsIcon(Child<QPushButton>(W(), "m_btnMute"), ":/icons/sound_on.svg"));
+        m_dlg->SetVolumeAsUser(250);
+        QCOMPARE(fakevlc::state().setVolume.back(), 100);
+        QCOMPARE(volumes.count(), 2);
+        QCOMPARE(volumes.last().at(0).toInt(), 100);
+
+        QSignalSpy seeks(m_dlg.get(), &CCorvaniteDlg::Seeked);
+        fakevlc::state().length = 20000;
+        fakevlc::state().time = 1000;
+        fakevlc::fireTimeChanged(1000);
+        QTRY_COMPARE(m_dlg->Length(), MediaTime(20000));
+        m_dlg->SeekAsUser(12000);
+        QCOMPARE(fakevlc::state().setTime.back(), std::int64_t(12000));
+        QCOMPARE(Child<QSlider>(W(), "m_sliderPosition")->value(), 60);
+        QCOMPARE(seeks.count(), 1);
+        QCOMPARE(seeks.at(0).at(0).value<MediaTime>(), MediaTime(12000));
     }
 
     void playAndPause()

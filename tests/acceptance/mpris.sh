@@ -1,0 +1,91 @@
+#!/bin/sh
+# The desktop's media controls, whole program: on a session bus of the test's
+# own, two players at once take two names, and Quit ends each with 0; with no
+# session bus a player runs, starts no bus and says nothing of it.
+# usage: mpris.sh CORVANITE MEDIA_DIR
+set -eu
+app=$1 media=$2
+work=$(mktemp -d)
+pid="" pid2="" bus_pid=""
+cleanup() {
+    for p in $pid $pid2 $bus_pid; do kill "$p" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- program logs:"; tail -n 20 "$work"/log* || true; exit 1; }
+step() { echo "== $*"; }
+. "$(dirname "$0")/xdo.sh"
+
+dbus-daemon --session --nofork --print-address=1 > "$work/bus" 2>/dev/null &
+bus_pid=$!
+for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.1; done
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+export DBUS_SESSION_BUS_ADDRESS
+export CORVANITE_AD_HOST=127.0.0.1:1 QT_QPA_PLATFORM=xcb
+
+players() { playerctl -l 2>/dev/null | grep -c '^corvanite' || true; }
+wait_players() { # N: up to 10 s
+    for _ in $(seq 100); do [ "$(players)" -eq "$1" ] && return 0; sleep 0.1; done
+    fail "expected $1 players, playerctl lists: $(playerctl -l 2>&1)"
+}
+# Quit NAME PID: the call, then the process ends with 0 within 10 s.
+quit_and_wait() {
+    dbus-send --session --print-reply --dest="$1" /org/mpris/MediaPlayer2 \
+        org.mpris.MediaPlayer2.Quit > /dev/null || fail "Quit to $1 was refused"
+    for _ in $(seq 200); do kill -0 "$2" 2>/dev/null || break; sleep 0.05; done
+    kill -0 "$2" 2>/dev/null && fail "$1 still running 10 s after Quit"
+    status=0
+    wait "$2" || status=$?
+    [ "$status" -eq 0 ] || fail "$1 ended with $status after Quit"
+}
+
+step "two players, two names"
+"$app" > "$work/log1" 2>&1 &
+pid=$!
+wait_players 1
+"$app" > "$work/log2" 2>&1 &
+pid2=$!
+wait_players 2
+names=$(playerctl -l)
+echo "$names"
+echo "$names" | grep -qx corvanite || fail "no plain name"
+echo "$names" | grep -qx "corvanite.instance$pid2" || fail "the second is not instance$pid2"
+
+step "the second plays through the bus, Quit ends it with 0"
+playerctl --player="corvanite.instance$pid2" open "file://$media/long.mp4"
+for _ in $(seq 100); do
+    [ "$(playerctl --player="corvanite.instance$pid2" status 2>/dev/null)" = Playing ] && break
+    sleep 0.1
+done
+[ "$(playerctl --player="corvanite.instance$pid2" status)" = Playing ] || fail "did not play"
+[ "$(playerctl --player=corvanite status)" = Stopped ] || fail "the first one played too"
+quit_and_wait "org.mpris.MediaPlayer2.corvanite.instance$pid2" "$pid2"
+pid2=""
+wait_players 1
+quit_and_wait org.mpris.MediaPlayer2.corvanite "$pid"
+pid=""
+
+step "no session bus: the player runs and says nothing of it"
+kill "$bus_pid"
+bus_pid=""
+daemons() { pgrep -c -x 'dbus-daemon|dbus-launch' || true; }
+before=$(daemons)
+mkdir -p "$work/runtime"
+chmod 700 "$work/runtime"
+env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/runtime" "$app" > "$work/log3" 2>&1 &
+pid=$!
+main=$(find_window '^Corvanite$') || fail "main window did not appear"
+sleep 1
+kill -0 "$pid" || fail "the player ended"
+[ "$(daemons)" -le "$before" ] || fail "a bus was started"
+# Nothing the player runs may start one either (libdbus would autolaunch
+# through dbus-launch where it is installed): its page helper is told "none".
+helper=$(pgrep -P "$pid" -f corvanite-page | head -n 1)
+[ -n "$helper" ] || fail "no page helper"
+tr '\0' '\n' < "/proc/$helper/environ" | grep -qx 'DBUS_SESSION_BUS_ADDRESS=disabled:' ||
+    fail "the page helper may start a session bus"
+grep -i -E "dbus|mpris" "$work/log3" && fail "the player spoke of the bus"
+escape_and_wait "$main"
+[ "$exit_status" -eq 0 ] || fail "Esc ended with $exit_status"
+[ "$(daemons)" -le "$before" ] || fail "a bus outlived the player"
+echo "1 passed, 0 failed"
