@@ -8,7 +8,7 @@ packages="cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-webengine-dev libx11-dev libxtst-dev
   libvlc-dev libvlc-bin vlc-plugin-base vlc-plugin-video-output g++-mingw-w64-x86-64-posix
   fonts-dejavu-core ffmpeg xvfb xauth xdotool x11-utils imagemagick
-  lintian desktop-file-utils appstream dpkg-dev file openbox dbus-daemon"
+  lintian desktop-file-utils appstream dpkg-dev file openbox dbus-daemon playerctl"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
