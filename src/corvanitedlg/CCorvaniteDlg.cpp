@@ -234,10 +234,15 @@ void CCorvaniteDlg::keyPressEvent(QKeyEvent* event)
         return;
     }
     // Enter ends the window when no push button has the focus (a button
-    // takes Enter itself and clicks).
+    // takes Enter itself and clicks). Full screen is ours: there Enter only
+    // leaves it, as Esc does, rather than end the film.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const bool plain = event->modifiers() == Qt::NoModifier ||
                        (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
+    if (enter && plain && m_fullScreen.Active()) {
+        SetFullScreen(false);
+        return;
+    }
     if (enter && plain && !qobject_cast<QPushButton*>(focusWidget())) {
         OnOkClicked();
         return;

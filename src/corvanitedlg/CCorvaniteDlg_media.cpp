@@ -108,10 +108,18 @@ void CCorvaniteDlg::OnCapture()
     QString file;
     if (!RunFileDialog(QString(), &file))
         return;
+    // Something that is not a file (a FIFO, a device, a socket, a folder,
+    // or a link to one) is refused without a word: libvlc's write could
+    // block in the kernel for good, or go to a device.
+    const QFileInfo target(file);
+    if (target.exists() && !target.isFile())
+        return;
     // The dialog is of the open kind, where picking an existing file is a
     // normal act, and libvlc would replace that file without a word (the clip
-    // playing included): ask first, as a save dialog does. No writes nothing.
-    if (QFileInfo::exists(file) && !ConfirmReplace(file))
+    // playing included): ask first, as a save dialog does. A link, dangling
+    // or not, is asked about too: the write lands elsewhere than the name
+    // shown. No writes nothing.
+    if ((target.exists() || target.isSymLink()) && !ConfirmReplace(file))
         return;
     m_engine.TakeSnapshot(file.toStdU16String());
 }

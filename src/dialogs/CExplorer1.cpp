@@ -135,13 +135,19 @@ void CExplorer1::OnHelperOutput()
     m_output += m_helper->readAllStandardOutput();
     for (qsizetype eol; (eol = m_output.indexOf('\n')) >= 0;) {
         const pagehelper::Message m =
-            pagehelper::Decode(std::string_view(m_output.constData(), std::size_t(eol)));
+            std::exchange(m_skippingLine, false)
+                ? pagehelper::Message{}
+                : pagehelper::Decode(std::string_view(m_output.constData(), std::size_t(eol)));
         m_output.remove(0, eol + 1);
         if (m.kind == pagehelper::Kind::Settled) {
             m_showsFallback = m.fallback;
             m_title = QString::fromStdString(m.text);
             emit Settled();
         }
+    }
+    if (m_output.size() >= pagehelper::kMaxLineBytes) {
+        m_output.clear();
+        m_skippingLine = true;
     }
 }
 

@@ -45,7 +45,8 @@ private:
 
     QPointer<QProcess> m_helper;
     QUrl m_pending;
-    QByteArray m_output;
+    QByteArray m_output;       // the helper's output not yet ended by a line break
+    bool m_skippingLine = false; // the rest of an overlong line is dropped
     QString m_title;
     bool m_starting = false;
     bool m_showsFallback = false;

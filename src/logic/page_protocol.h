@@ -31,6 +31,11 @@ std::string Encode(const Message& message);
 // One line, with or without its '\n' (and '\r'). Anything malformed is Invalid.
 Message Decode(std::string_view line);
 
+// No message is longer (bytes, with its '\n'): the reader drops a longer line
+// rather than keep it, so that a helper that never ends a line cannot take
+// the reader's memory.
+inline constexpr int kMaxLineBytes = 4096;
+
 // What the player passes on the helper's command line.
 inline constexpr char kParentOption[] = "--parent-window";
 inline constexpr char kSizeOption[] = "--size";

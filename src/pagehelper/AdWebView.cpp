@@ -91,6 +91,12 @@ void AdWebView::InstallPage(AdPage* page)
     // is then never reported: the page counts as loaded once its own address
     // is the one shown. Only the failure of that address counts as a failure;
     // anything else that never loads is caught by the load timer.
+    // A renderer that died (killed, or out of memory) would leave the window
+    // grey: ours takes its place, as for a page that failed.
+    connect(page, &QWebEnginePage::renderProcessTerminated, this, [this, page] {
+        if (page == m_page && !m_showsFallback)
+            ShowFallback();
+    });
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadSucceededStatus:

@@ -219,6 +219,40 @@ private slots:
         QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 1);
     }
 
+    // A helper that floods its output with no line break (a replaced or
+    // broken program) costs the player no memory beyond a line; what it says
+    // after a break is still read.
+    void floodingHelperIsBounded()
+    {
+        QTemporaryDir bin;
+        QFile flood(bin.filePath("flood"));
+        QVERIFY(flood.open(QIODevice::WriteOnly));
+        flood.write("#!/bin/sh\nhead -c 300000000 /dev/zero | tr '\\000' x\n"
+                    "printf '\\nsettled 0 after the flood\\n'\nexec sleep 30\n");
+        flood.close();
+        flood.setPermissions(flood.permissions() | QFile::ExeOwner);
+        CExplorer1::SetHelperProgram(flood.fileName());
+        const auto residentMiB = [] {
+            const QList<QByteArray> f = testsupport::ReadFile("/proc/self/statm").split(' ');
+            return f.size() > 1 ? f[1].toLongLong() * sysconf(_SC_PAGESIZE) / (1 << 20) : -1;
+        };
+        const qint64 before = residentMiB();
+        auto dlg = ShowWindow();
+        CExplorer1::SetHelperProgram(QStringLiteral(CORVANITE_PAGE_HELPER));
+        QVERIFY(dlg);
+        CDialogAD* ad = AdOf(dlg.get());
+        qint64 peak = before;
+        QElapsedTimer clock;
+        clock.start();
+        while (ad->m_browser->PageTitle() != "after the flood" && clock.elapsed() < 30000) {
+            QTest::qWait(20);
+            peak = qMax(peak, residentMiB());
+        }
+        QCOMPARE(ad->m_browser->PageTitle(), QString("after the flood"));
+        QVERIFY2(peak - before < 64, qPrintable(QString("grew %1 MiB").arg(peak - before)));
+        QVERIFY(Responsive(200));
+    }
+
     void faultsShowFallback_data()
     {
         QTest::addColumn<QString>("kind");

@@ -8,9 +8,11 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <atomic>
+#include <sys/stat.h>
 #include <thread>
 #include <vlc/vlc.h>
 
@@ -332,6 +334,59 @@ private slots:
         AnswerFileDialog(QString());
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnCapture"), Qt::LeftButton);
         QVERIFY(fakevlc::state().calls.empty());
+    }
+
+    // Capture onto what is not a plain new name: a FIFO, a device or a
+    // folder is refused without a word; a link, dangling or not, is asked
+    // about (default No) as an existing file is.
+    void captureTargets_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("snapshot");
+        QTest::newRow("new name") << "new.png" << false << false << true;
+        QTest::newRow("existing file, no") << "file.png" << true << false << false;
+        QTest::newRow("existing file, yes") << "file.png" << true << true << true;
+        QTest::newRow("fifo") << "fifo" << false << false << false;
+        QTest::newRow("link to a fifo") << "link-fifo" << false << false << false;
+        QTest::newRow("device") << "/dev/null" << false << false << false;
+        QTest::newRow("folder link") << "link-dir" << false << false << false;
+        QTest::newRow("link to a file, no") << "link-file" << true << false << false;
+        QTest::newRow("link to a file, yes") << "link-file" << true << true << true;
+        QTest::newRow("dangling link, no") << "dangling" << true << false << false;
+    }
+    void captureTargets()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, asks);
+        QFETCH(bool, yes);
+        QFETCH(bool, snapshot);
+        QTemporaryDir dir;
+        const QString file = dir.filePath("file.png");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        QVERIFY(mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600) == 0);
+        QVERIFY(QFile::link(dir.filePath("fifo"), dir.filePath("link-fifo")));
+        QVERIFY(QFile::link(dir.path(), dir.filePath("link-dir")));
+        QVERIFY(QFile::link(file, dir.filePath("link-file")));
+        QVERIFY(QFile::link(dir.filePath("nowhere.png"), dir.filePath("dangling")));
+        const QString path = target.startsWith('/') ? target : dir.filePath(target);
+
+        bool asked = false;
+        testsupport::WhenModal<QMessageBox>([&](QMessageBox* box) {
+            asked = true;
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        AnswerFileDialog(path);
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnCapture"), Qt::LeftButton);
+        QCOMPARE(asked, asks);
+        QCOMPARE(fakevlc::state().snapshots.size(), std::size_t(snapshot ? 1 : 0));
+        if (!asks) // nothing stays up waiting for an answer
+            QVERIFY(!QApplication::activeModalWidget());
+        else
+            QTRY_VERIFY(!QApplication::activeModalWidget());
     }
 
     void openDvd_data()

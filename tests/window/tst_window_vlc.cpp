@@ -268,15 +268,16 @@ private slots:
     void fullScreenInAndOut_data()
     {
         QTest::addColumn<bool>("paused");
-        QTest::addColumn<bool>("leaveByEsc");
-        QTest::newRow("playing, Esc out") << false << true;
-        QTest::newRow("playing, double-click out") << false << false;
-        QTest::newRow("paused") << true << true;
+        QTest::addColumn<QString>("leaveBy");
+        QTest::newRow("playing, Esc out") << false << "Esc";
+        QTest::newRow("playing, double-click out") << false << "double-click";
+        QTest::newRow("playing, Return out: the film goes on") << false << "Return";
+        QTest::newRow("paused") << true << "Esc";
     }
     void fullScreenInAndOut()
     {
         QFETCH(bool, paused);
-        QFETCH(bool, leaveByEsc);
+        QFETCH(QString, leaveBy);
         OpenClip(MediaPath("long.mp4"));
         QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 20000);
         if (paused) {
@@ -311,12 +312,14 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(TimeText(W()) != at, 5000);
         }
 
-        if (leaveByEsc)
+        if (leaveBy == "Esc")
             QTest::keyClick(W(), Qt::Key_Escape);
+        else if (leaveBy == "Return")
+            QTest::keyClick(W(), Qt::Key_Return);
         else
             QTest::mouseDClick(video, Qt::LeftButton);
         QVERIFY(!m_dlg->IsFullScreen());
-        QVERIFY(W()->isVisible()); // Esc only left full screen
+        QVERIFY(W()->isVisible()); // the key only left full screen
         QVERIFY(!(W()->windowState() & Qt::WindowFullScreen));
         QTRY_COMPARE(W()->geometry(), before);
         QTRY_COMPARE(video->geometry(), videoBefore);
