@@ -49,6 +49,14 @@ libvlc_instance_t* CreateInstance()
 #endif
 constexpr int kCallWaitMs = CORVANITE_ENGINE_CALL_WAIT_MS;
 constexpr int kShutdownWaitMs = 500;
+// A command still running this long when the next one comes is taken for
+// stuck (a dead sftp or smb server, a snapshot written into a pipe): libvlc
+// may not return from it for minutes, and the user's next commands go to a
+// fresh media player rather than wait behind it (ms).
+#if !defined(CORVANITE_ENGINE_SET_ASIDE_MS)
+#define CORVANITE_ENGINE_SET_ASIDE_MS 400
+#endif
+constexpr long long kSetAsideMs = CORVANITE_ENGINE_SET_ASIDE_MS;
 
 } // namespace
 
@@ -65,15 +73,24 @@ CMediaEngineImpl::CMediaEngineImpl()
 {
     m_instance = CreateInstance();
     if (m_instance)
-        m_player = libvlc_media_player_new(m_instance);
+        m_player = NewPlayer();
     if (m_player) {
         m_eventManager = libvlc_media_player_event_manager(m_player);
-        // Clicks and keys in the video area belong to our window, not libvlc.
-        libvlc_video_set_mouse_input(m_player, 0);
-        libvlc_video_set_key_input(m_player, 0);
+        m_shared->player = m_player;
     } else if (m_instance) {
         std::fprintf(stderr, "corvanite: libvlc gave no media player; playback is unavailable\n");
     }
+}
+
+libvlc_media_player_t* CMediaEngineImpl::NewPlayer()
+{
+    libvlc_media_player_t* player = libvlc_media_player_new(m_instance);
+    if (player) {
+        // Clicks and keys in the video area belong to our window, not libvlc.
+        libvlc_video_set_mouse_input(player, 0);
+        libvlc_video_set_key_input(player, 0);
+    }
+    return player;
 }
 
 CMediaEngineImpl::~CMediaEngineImpl()
@@ -82,7 +99,7 @@ CMediaEngineImpl::~CMediaEngineImpl()
     // Released on the worker after whatever is still queued. A command stuck
     // on a dead server is not waited for beyond the bound: the process is
     // ending, and the handles are left to it.
-    m_commands.Shutdown(
+    m_commands->Shutdown(
         [player = m_player, media = m_media, instance = m_instance] {
             if (player)
                 libvlc_media_player_release(player);
@@ -94,21 +111,72 @@ CMediaEngineImpl::~CMediaEngineImpl()
         kShutdownWaitMs);
 }
 
-void CMediaEngineImpl::SetHwnd(NativeWindowId window)
+void CMediaEngineImpl::Command(std::function<void(libvlc_media_player_t*, Shared&)> command)
 {
     if (!m_player)
         return;
-    m_commands.Post(
-        [player = m_player, window] {
-#if defined(_WIN32)
-            libvlc_media_player_set_hwnd(player, reinterpret_cast<void*>(window));
-#elif defined(__APPLE__)
-            libvlc_media_player_set_nsobject(player, reinterpret_cast<void*>(window));
-#else
-            libvlc_media_player_set_xwindow(player, static_cast<uint32_t>(window));
-#endif
-        },
+    if (m_commands->RunningForMs() >= kSetAsideMs)
+        SetAside();
+    // The player is read as the command starts: a set-aside one is never
+    // given a command queued after it was set aside.
+    m_commands->Post(
+        [shared = m_shared, command = std::move(command)] { command(shared->player, *shared); },
         kCallWaitMs);
+}
+
+void CMediaEngineImpl::SetAside()
+{
+    libvlc_media_player_t* fresh = NewPlayer();
+    if (!fresh)
+        return; // the commands wait behind the stuck one, as before
+    libvlc_media_player_t* stuck = m_player;
+    // The stuck player's late events (its stop, its end) are not ours any more.
+    const bool attached = m_callback != nullptr;
+    if (attached)
+        DetachFrom(m_eventManager);
+    m_eventManager = libvlc_media_player_event_manager(fresh);
+    // What the user set up goes along: the video window, the media, the sound.
+    if (m_window != 0) {
+#if defined(_WIN32)
+        libvlc_media_player_set_hwnd(fresh, reinterpret_cast<void*>(m_window));
+#elif defined(__APPLE__)
+        libvlc_media_player_set_nsobject(fresh, reinterpret_cast<void*>(m_window));
+#else
+        libvlc_media_player_set_xwindow(fresh, static_cast<uint32_t>(m_window));
+#endif
+    }
+    if (m_media)
+        libvlc_media_player_set_media(fresh, m_media);
+    if (m_volume >= 0)
+        libvlc_audio_set_volume(fresh, m_volume);
+    if (m_muteSet)
+        libvlc_audio_set_mute(fresh, m_mute ? 1 : 0);
+    // What waited behind the stuck command runs on the fresh player, first.
+    std::deque<std::function<void()>> waiting = m_commands->TakePending();
+    m_shared->player = fresh;
+    // The stuck player is released on its own worker when libvlc returns,
+    // or left to the process's end; nobody waits for it.
+    m_commands->Shutdown([stuck] { libvlc_media_player_release(stuck); }, 0);
+    m_commands = std::make_unique<CommandQueue>();
+    m_player = fresh;
+    if (attached)
+        AttachTo(m_eventManager);
+    for (std::function<void()>& command : waiting)
+        m_commands->Post(std::move(command), 0);
+}
+
+void CMediaEngineImpl::SetHwnd(NativeWindowId window)
+{
+    m_window = window;
+    Command([window](libvlc_media_player_t* player, Shared&) {
+#if defined(_WIN32)
+        libvlc_media_player_set_hwnd(player, reinterpret_cast<void*>(window));
+#elif defined(__APPLE__)
+        libvlc_media_player_set_nsobject(player, reinterpret_cast<void*>(window));
+#else
+        libvlc_media_player_set_xwindow(player, static_cast<uint32_t>(window));
+#endif
+    });
 }
 
 void CMediaEngineImpl::Relay(const libvlc_event_t* event, void* self)
@@ -119,6 +187,15 @@ void CMediaEngineImpl::Relay(const libvlc_event_t* event, void* self)
         copy.newTime = event->u.media_player_time_changed.new_time;
     else if (event->type == libvlc_MediaPlayerLengthChanged)
         copy.newLength = event->u.media_player_length_changed.new_length;
+    // A Pause the media was too young for: queued now that it plays (a post,
+    // not a libvlc call: nothing here waits on libvlc).
+    if (event->type == libvlc_MediaPlayerPlaying && impl->m_shared->pauseWhenPlaying.exchange(false))
+        impl->m_commands->Post(
+            [shared = impl->m_shared] {
+                if (libvlc_media_player_get_state(shared->player) == libvlc_Playing)
+                    libvlc_media_player_pause(shared->player);
+            },
+            0);
     if (impl->m_callback)
         impl->m_callback(&copy, impl->m_userData);
 }
@@ -130,47 +207,66 @@ void CMediaEngineImpl::AttachEvent(EngineCallback callback, void* userData)
         return;
     m_callback = callback;
     m_userData = userData;
-    for (std::size_t i = 0; i < std::size(kEngineEvents); ++i)
-        m_attached[i] = libvlc_event_attach(m_eventManager, kEngineEvents[i], &Relay, this) == 0;
+    AttachTo(m_eventManager);
 }
 
-void CMediaEngineImpl::DetachEvent()
+void CMediaEngineImpl::AttachTo(libvlc_event_manager_t* manager)
+{
+    for (std::size_t i = 0; i < std::size(kEngineEvents); ++i)
+        m_attached[i] = libvlc_event_attach(manager, kEngineEvents[i], &Relay, this) == 0;
+}
+
+void CMediaEngineImpl::DetachFrom(libvlc_event_manager_t* manager)
 {
     // libvlc removes the listener under the lock it holds while calling
     // listeners, so this returns only after a running Relay has returned.
     for (std::size_t i = 0; i < std::size(kEngineEvents); ++i)
         if (std::exchange(m_attached[i], false))
-            libvlc_event_detach(m_eventManager, kEngineEvents[i], &Relay, this);
+            libvlc_event_detach(manager, kEngineEvents[i], &Relay, this);
+}
+
+void CMediaEngineImpl::DetachEvent()
+{
+    if (m_eventManager)
+        DetachFrom(m_eventManager);
     m_callback = nullptr;
     m_userData = nullptr;
 }
 
 void CMediaEngineImpl::Play()
 {
-    if (!m_player)
-        return;
-    m_commands.Post(
-        [player = m_player] {
-            // libvlc 3 ignores play() on media that has ended or failed;
-            // stopping first rewinds it so that Play starts from the beginning.
-            const libvlc_state_t state = libvlc_media_player_get_state(player);
-            if (state == libvlc_Ended || state == libvlc_Error)
-                libvlc_media_player_stop(player);
-            libvlc_media_player_play(player);
-        },
-        kCallWaitMs);
+    Command([](libvlc_media_player_t* player, Shared& shared) {
+        shared.pauseWhenPlaying = false;
+        // libvlc 3 ignores play() on media that has ended or failed;
+        // stopping first rewinds it so that Play starts from the beginning.
+        const libvlc_state_t state = libvlc_media_player_get_state(player);
+        if (state == libvlc_Ended || state == libvlc_Error)
+            libvlc_media_player_stop(player);
+        libvlc_media_player_play(player);
+    });
 }
 
 void CMediaEngineImpl::Pause()
 {
-    if (m_player)
-        m_commands.Post([player = m_player] { libvlc_media_player_pause(player); }, kCallWaitMs);
+    Command([](libvlc_media_player_t* player, Shared& shared) {
+        // Until the media plays (just after play(), while it opens) libvlc has
+        // nothing to pause and drops the request: it is kept for when the
+        // media plays (a second Pause takes it back, as the button toggles).
+        const libvlc_state_t state = libvlc_media_player_get_state(player);
+        if (state != libvlc_Playing && state != libvlc_Buffering && state != libvlc_Paused) {
+            shared.pauseWhenPlaying = !shared.pauseWhenPlaying;
+            return;
+        }
+        libvlc_media_player_pause(player);
+    });
 }
 
 void CMediaEngineImpl::Stop()
 {
-    if (m_player)
-        m_commands.Post([player = m_player] { libvlc_media_player_stop(player); }, kCallWaitMs);
+    Command([](libvlc_media_player_t* player, Shared& shared) {
+        shared.pauseWhenPlaying = false;
+        libvlc_media_player_stop(player);
+    });
 }
 
 // Read now when no command runs or waits; while one does (a stop joining a
@@ -178,7 +274,7 @@ void CMediaEngineImpl::Stop()
 // read stands in.
 template <typename T, typename Read> T CMediaEngineImpl::Query(T& cache, Read read)
 {
-    m_commands.RunIfIdle([&] { cache = read(); });
+    m_commands->RunIfIdle([&] { cache = read(); });
     return cache;
 }
 
@@ -198,9 +294,9 @@ MediaTime CMediaEngineImpl::GetTime()
 
 void CMediaEngineImpl::SetTime(MediaTime time)
 {
-    if (m_player)
-        m_commands.Post([player = m_player, time] { libvlc_media_player_set_time(player, time); },
-                        kCallWaitMs);
+    Command([time](libvlc_media_player_t* player, Shared&) {
+        libvlc_media_player_set_time(player, time);
+    });
 }
 
 void CMediaEngineImpl::SetMute(bool mute)
@@ -208,8 +304,10 @@ void CMediaEngineImpl::SetMute(bool mute)
     if (!m_player)
         return;
     m_mute = mute;
-    m_commands.Post([player = m_player, mute] { libvlc_audio_set_mute(player, mute ? 1 : 0); },
-                    kCallWaitMs);
+    m_muteSet = true;
+    Command([mute](libvlc_media_player_t* player, Shared&) {
+        libvlc_audio_set_mute(player, mute ? 1 : 0);
+    });
 }
 
 bool CMediaEngineImpl::GetMute()
@@ -232,8 +330,9 @@ void CMediaEngineImpl::SetVolume(int volume)
     if (!m_player)
         return;
     m_volume = volume;
-    m_commands.Post([player = m_player, volume] { libvlc_audio_set_volume(player, volume); },
-                    kCallWaitMs);
+    Command([volume](libvlc_media_player_t* player, Shared&) {
+        libvlc_audio_set_volume(player, volume);
+    });
 }
 
 void CMediaEngineImpl::OpenMedia(const char16_t* path)
@@ -253,23 +352,18 @@ void CMediaEngineImpl::OpenMedia(const char16_t* path)
     // libvlc busy, a seek must not use the old clip's length.
     m_length = -1;
     m_time = -1;
-    m_commands.Post(
-        [player = m_player, media, previous] {
-            libvlc_media_player_set_media(player, media);
-            // The player keeps its own reference to the item it plays.
-            if (previous)
-                libvlc_media_release(previous);
-        },
-        kCallWaitMs);
+    Command([media, previous](libvlc_media_player_t* player, Shared& shared) {
+        shared.pauseWhenPlaying = false;
+        libvlc_media_player_set_media(player, media);
+        // The player keeps its own reference to the item it plays.
+        if (previous)
+            libvlc_media_release(previous);
+    });
 }
 
 void CMediaEngineImpl::TakeSnapshot(std::u16string path)
 {
-    if (!m_player)
-        return;
-    m_commands.Post(
-        [player = m_player, utf8 = corvanite::WideToUtf8(path)] {
-            libvlc_video_take_snapshot(player, 0, utf8.c_str(), 640, 480);
-        },
-        kCallWaitMs);
+    Command([utf8 = corvanite::WideToUtf8(path)](libvlc_media_player_t* player, Shared&) {
+        libvlc_video_take_snapshot(player, 0, utf8.c_str(), 640, 480);
+    });
 }

@@ -13,6 +13,8 @@ struct CommandQueue::State
     std::condition_variable changed;
     std::deque<std::function<void()>> pending;
     bool running = false; // the worker runs a command, or a caller a query
+    bool command = false; // what runs is the worker's command, since started
+    std::chrono::steady_clock::time_point started;
     bool stopping = false;
     unsigned long long posted = 0; // commands posted so far
     unsigned long long done = 0;   // commands finished so far
@@ -32,11 +34,14 @@ void Work(const std::shared_ptr<CommandQueue::State>& s)
         std::function<void()> command = std::move(s->pending.front());
         s->pending.pop_front();
         s->running = true;
+        s->command = true;
+        s->started = std::chrono::steady_clock::now();
         lock.unlock();
         command();
         command = nullptr; // what it captured goes before anyone is told
         lock.lock();
         s->running = false;
+        s->command = false;
         ++s->done;
         s->changed.notify_all();
     }
@@ -59,6 +64,8 @@ bool CommandQueue::Post(std::function<void()> command, int waitMs)
 {
     State& s = *m_state;
     std::unique_lock<std::mutex> lock(s.lock);
+    if (s.stopping)
+        return false;
     const bool idle = s.pending.empty() && !s.running;
     s.pending.push_back(std::move(command));
     const unsigned long long ticket = ++s.posted;
@@ -83,6 +90,27 @@ bool CommandQueue::RunIfIdle(const std::function<void()>& query)
     s.running = false;
     s.changed.notify_all();
     return true;
+}
+
+long long CommandQueue::RunningForMs() const
+{
+    std::lock_guard<std::mutex> lock(m_state->lock);
+    if (!m_state->command)
+        return -1;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 m_state->started)
+        .count();
+}
+
+std::deque<std::function<void()>> CommandQueue::TakePending()
+{
+    std::lock_guard<std::mutex> lock(m_state->lock);
+    std::deque<std::function<void()>> taken;
+    taken.swap(m_state->pending);
+    // Taken commands count as done for the callers that wait on them.
+    m_state->done += taken.size();
+    m_state->changed.notify_all();
+    return taken;
 }
 
 bool CommandQueue::Busy() const

@@ -5,6 +5,7 @@
 // Stop, Open and Play still act in the order the user gave them.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -20,11 +21,16 @@ public:
     // Runs command on the worker after everything posted before it. When
     // nothing else was pending, waits up to waitMs for it to finish (so that
     // quick commands act as calls); returns whether it finished by then.
+    // After Shutdown the command is refused at once: false, never run.
     bool Post(std::function<void()> command, int waitMs);
     // Runs query here, now, if the worker is idle with nothing pending, and
     // keeps the worker from starting anything meanwhile; returns false
     // without running it otherwise.
     bool RunIfIdle(const std::function<void()>& query);
+    // How long the command running now has run (ms); -1 when none runs.
+    long long RunningForMs() const;
+    // The commands posted and not yet started, which will now never run here.
+    std::deque<std::function<void()>> TakePending();
     // Something is running or pending.
     bool Busy() const;
     // Runs last after everything posted, then ends the worker. Waits up to

@@ -41,10 +41,18 @@ inline constexpr char kParentOption[] = "--parent-window";
 inline constexpr char kSizeOption[] = "--size";
 // How long a page may take before the helper's own page replaces it.
 inline constexpr int kLoadTimeoutMs = 8000;
-// A renderer busier than this share of one core over the window below, once
-// the page has loaded, is replaced by the fallback.
-inline constexpr int kBusyWindowMs = 3000;
-inline constexpr int kBusyPercent = 80;
+// Once the page has loaded, its processes together may use this much CPU
+// within any window of time: a quarter of one core. An ad at rest uses next
+// to nothing; past the budget the page is replaced by the fallback.
+inline constexpr int kCpuWindowMs = 10000;
+inline constexpr int kCpuBudgetMs = 2500;
+// The page's processes together may hold this much private memory (KiB),
+// from the first navigation on. Chromium's processes and the helper hold about
+// 90 MiB with an ad of ours loaded, and an ad needs tens of MiB more; past the
+// bound the page is replaced at once.
+inline constexpr int kMemoryLimitKiB = 256 * 1024;
+// How often the page's processes are sampled (ms).
+inline constexpr int kSampleMs = 200;
 // The program's file name, next to the player or in the install's libexec.
 #if defined(_WIN32)
 inline constexpr char kHelperFile[] = "corvanite-page.exe";

@@ -14,8 +14,10 @@ class AdPage : public QWebEnginePage
 public:
     AdPage(QWebEngineProfile* profile, QObject* parent);
 
-    // A real mouse click reached the view: the next link navigation within a
-    // short while is the user's. Called by the view's input filter.
+    // A real mouse press at pos (the view's pixels) and its release reached
+    // the view: the link under the press, and only that link, may open in a
+    // short while. Called by the view's input filter.
+    void NoteUserPress(const QPoint& pos);
     void NoteUserClick();
 
 protected:
@@ -33,6 +35,13 @@ protected:
     }
 
 private:
+    void OpenClickedLink();
+
     // Set by a real click, used up by the link it triggers.
     QElapsedTimer m_userClick;
+    // The link under the user's last press, as the page's own document says
+    // (read in a script world of ours, out of the page's reach), and the link
+    // navigation the page asked for after the click; either may come first.
+    QUrl m_pressedLink;
+    QUrl m_requestedLink;
 };

@@ -1,10 +1,11 @@
 #include "AdWebView.h"
 
 #include "AdPage.h"
+#include "PageProcesses.h"
 #include "page_protocol.h"
 
 #include <QChildEvent>
-#include <QFile>
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QWebEngineDownloadRequest>
@@ -12,10 +13,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
-
-#if defined(Q_OS_LINUX)
-#include <unistd.h>
-#endif
+#include <utility>
 
 namespace {
 
@@ -25,32 +23,16 @@ const char kFallbackPage[] =
     "background:#17202e;color:#c9d6e8;font:14px sans-serif}</style></head>"
     "<body><p>Corvanite</p></body></html>";
 
-// How often the renderer's CPU time is read while a page runs (ms).
-constexpr int kBusySampleMs = 500;
-
-// CPU time (user + system) of a process so far, in ms; -1 if unknown.
-qint64 ProcessCpuMs(qint64 pid)
-{
-#if defined(Q_OS_LINUX)
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
-        return -1;
-    return corvanite::CpuMsFromProcStat(stat.readAll().toStdString(), sysconf(_SC_CLK_TCK));
-#else
-    Q_UNUSED(pid);
-    return -1;
-#endif
-}
-
 } // namespace
 
 AdWebView::AdWebView(QWidget* parent)
-    : QWidget(parent), m_busy(pagehelper::kBusyWindowMs, pagehelper::kBusyPercent)
+    : QWidget(parent),
+      m_meter(pagehelper::kCpuWindowMs, pagehelper::kCpuBudgetMs, pagehelper::kMemoryLimitKiB)
 {
     m_loadTimer.setSingleShot(true);
     connect(&m_loadTimer, &QTimer::timeout, this, &AdWebView::ShowFallback);
-    m_busyTimer.setInterval(kBusySampleMs);
-    connect(&m_busyTimer, &QTimer::timeout, this, &AdWebView::SampleRenderer);
+    m_sampleTimer.setInterval(pagehelper::kSampleMs);
+    connect(&m_sampleTimer, &QTimer::timeout, this, &AdWebView::SampleProcesses);
     m_clock.start();
 
     // No storage name: an off-the-record profile, kept in memory only.
@@ -68,6 +50,9 @@ AdWebView::AdWebView(QWidget* parent)
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
     settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    // Chromium would hand an address of a scheme it does not know (irc:,
+    // ssh:, ...) to the desktop's handler for it: none leaves the page.
+    settings->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
 
     m_view = new QWebEngineView(this);
     InstallPage(new AdPage(m_profile, m_view));
@@ -121,15 +106,12 @@ void AdWebView::Navigate(const QUrl& url)
 {
     if (m_showsFallback)
         return;
-    m_busyTimer.stop();
     m_requested = url;
     m_view->load(url);
     m_loadTimer.start(pagehelper::kLoadTimeoutMs);
-}
-
-QString AdWebView::PageTitle() const
-{
-    return m_view->title();
+    // Memory is watched from the first navigation on, CPU once loaded.
+    if (!m_sampleTimer.isActive())
+        m_sampleTimer.start();
 }
 
 void AdWebView::OnLoadFinished(bool ok)
@@ -143,27 +125,28 @@ void AdWebView::OnLoadFinished(bool ok)
         ShowFallback();
         return;
     }
-    m_busy.Reset();
-    m_busyTimer.start();
+    if (!std::exchange(m_loaded, true)) // what loading cost is not counted
+        m_meter = corvanite::PageMeter(pagehelper::kCpuWindowMs, pagehelper::kCpuBudgetMs,
+                                       pagehelper::kMemoryLimitKiB);
     emit Settled(false, m_view->title());
 }
 
-void AdWebView::SampleRenderer()
+// Whatever the page does (reloads, navigations, workers, new renderers), the
+// count goes on: it covers every process below the helper, and the helper.
+void AdWebView::SampleProcesses()
 {
-    if (!m_page)
-        return;
-    const qint64 cpu = ProcessCpuMs(m_page->renderProcessPid());
-    if (cpu < 0)
-        return;
-    m_busy.Add(m_clock.elapsed(), cpu);
-    if (m_busy.Busy())
+    const std::vector<corvanite::ProcessSample> processes =
+        pagehelper::SampleProcessTree(QCoreApplication::applicationPid());
+    pagehelper::KeepAtOurPriority(processes);
+    m_meter.Add(m_clock.elapsed(), processes);
+    if (m_meter.OverMemory() || (m_loaded && m_meter.OverCpu()))
         ShowFallback();
 }
 
 void AdWebView::ShowFallback()
 {
     m_loadTimer.stop();
-    m_busyTimer.stop();
+    m_sampleTimer.stop();
     if (m_showsFallback)
         return;
     m_showsFallback = true;
@@ -193,6 +176,11 @@ bool AdWebView::eventFilter(QObject* watched, QEvent* event)
         // The widget that receives the view's input arrives as its child.
         if (auto* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType())
             child->installEventFilter(this);
+        break;
+    case QEvent::MouseButtonPress:
+        if (auto* mouse = static_cast<QMouseEvent*>(event);
+            mouse->button() == Qt::LeftButton && m_page)
+            m_page->NoteUserPress(mouse->position().toPoint());
         break;
     case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_page)

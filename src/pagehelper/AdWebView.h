@@ -1,11 +1,12 @@
 // The page helper's web view: one remote page, locked down (AdPage), in an
 // off-the-record profile kept in memory. A page that cannot be loaded, has not
-// loaded in time, or whose renderer stays busy after loading is replaced by a
+// loaded in time, whose renderer died, that holds too much memory, or whose
+// processes use more than their CPU budget after loading is replaced by a
 // small page of ours, in a fresh page so that a hung renderer goes with the
-// old one.
+// old one. The replacement stays.
 #pragma once
 
-#include "busy_meter.h"
+#include "page_meter.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -25,8 +26,6 @@ public:
     ~AdWebView() override;
 
     void Navigate(const QUrl& url);
-    bool ShowsFallback() const { return m_showsFallback; }
-    QString PageTitle() const;
 
 signals:
     // The page, or our fallback, has finished loading.
@@ -40,15 +39,16 @@ private:
     void InstallPage(AdPage* page);
     void OnLoadFinished(bool ok);
     void ShowFallback();
-    void SampleRenderer();
+    void SampleProcesses();
 
     QWebEngineProfile* m_profile = nullptr;
     QWebEngineView* m_view = nullptr;
     QPointer<AdPage> m_page;
     QUrl m_requested;
     QTimer m_loadTimer;
-    QTimer m_busyTimer;
+    QTimer m_sampleTimer;
     QElapsedTimer m_clock;
-    corvanite::BusyMeter m_busy;
+    corvanite::PageMeter m_meter;
+    bool m_loaded = false; // the page has loaded once: its CPU budget runs
     bool m_showsFallback = false;
 };

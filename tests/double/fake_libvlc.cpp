@@ -32,6 +32,7 @@ struct Listener
 };
 std::recursive_mutex g_lock; // held while listeners run, as libvlc does
 std::vector<Listener> g_listeners;
+std::function<void()> g_onStop;
 State g_state;
 libvlc_instance_t g_instance;
 libvlc_media_player_t g_player;
@@ -54,6 +55,7 @@ void reset()
     std::lock_guard<std::recursive_mutex> guard(g_lock);
     g_state = State{};
     g_listeners.clear();
+    g_onStop = nullptr;
 }
 
 void fire(int type, std::int64_t value)
@@ -74,6 +76,18 @@ void fire(int type, std::int64_t value)
 void fireTimeChanged(std::int64_t newTime)
 {
     fire(libvlc_MediaPlayerTimeChanged, newTime);
+}
+
+void setOnStop(std::function<void()> hook)
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    g_onStop = std::move(hook);
+}
+
+int players()
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    return g_state.players;
 }
 
 std::size_t listenerCount()
@@ -118,11 +132,17 @@ void libvlc_release(libvlc_instance_t*)
 libvlc_media_player_t* libvlc_media_player_new(libvlc_instance_t*)
 {
     Log("libvlc_media_player_new");
-    return g_state.refusePlayer ? nullptr : &fakevlc::g_player;
+    if (g_state.refusePlayer)
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> guard(fakevlc::g_lock);
+    ++g_state.players;
+    return &fakevlc::g_player;
 }
 void libvlc_media_player_release(libvlc_media_player_t*)
 {
     Log("libvlc_media_player_release");
+    std::lock_guard<std::recursive_mutex> guard(fakevlc::g_lock);
+    --g_state.players;
 }
 libvlc_event_manager_t* libvlc_media_player_event_manager(libvlc_media_player_t*)
 {
@@ -172,15 +192,27 @@ libvlc_state_t libvlc_media_player_get_state(libvlc_media_player_t*)
 int libvlc_media_player_play(libvlc_media_player_t*)
 {
     Log("libvlc_media_player_play");
+    // As libvlc reports it once the media has opened.
+    g_state.playerState = libvlc_Playing;
     return 0;
 }
 void libvlc_media_player_pause(libvlc_media_player_t*)
 {
     Log("libvlc_media_player_pause");
+    if (g_state.playerState == libvlc_Playing || g_state.playerState == libvlc_Paused)
+        g_state.playerState = g_state.playerState == libvlc_Playing ? libvlc_Paused : libvlc_Playing;
 }
 void libvlc_media_player_stop(libvlc_media_player_t*)
 {
     Log("libvlc_media_player_stop");
+    g_state.playerState = libvlc_Stopped;
+    std::function<void()> hook;
+    {
+        std::lock_guard<std::recursive_mutex> guard(fakevlc::g_lock);
+        hook = fakevlc::g_onStop;
+    }
+    if (hook)
+        hook();
 }
 libvlc_time_t libvlc_media_player_get_length(libvlc_media_player_t*)
 {

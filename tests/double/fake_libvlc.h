@@ -23,7 +23,7 @@ struct State
     std::vector<std::int64_t> setTime;
     std::int64_t length = -1;
     std::int64_t time = -1;
-    int playerState = 0; // libvlc_state_t
+    int playerState = 0; // libvlc_state_t; play, pause and stop move it as libvlc would
 
     std::vector<std::string> mediaPaths;     // bytes given to libvlc_media_new_path
     std::vector<std::string> mediaLocations; // bytes given to libvlc_media_new_location
@@ -39,6 +39,7 @@ struct State
     };
     std::vector<Snapshot> snapshots;
     std::uint32_t xwindow = 0;
+    int players = 0; // media players made minus released; read with players()
     int mouseInput = -1;
     int keyInput = -1;
 };
@@ -52,6 +53,10 @@ void fireTimeChanged(std::int64_t newTime);
 // libvlc_MediaPlayerLengthChanged, the new time for time-changed.
 void fire(int type, std::int64_t value = 0);
 std::size_t listenerCount();
+// Runs inside libvlc_media_player_stop, on the caller's thread, before it
+// returns: a stop that hangs on a dead server, say. Safe from any thread.
+void setOnStop(std::function<void()> hook);
+int players();
 // How often a libvlc function was called, and the index of its first call
 // (or the number of calls when it was never called).
 int callCount(const char* name);

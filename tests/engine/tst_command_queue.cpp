@@ -52,6 +52,45 @@ private slots:
         QVERIFY(!queue.Busy());
     }
 
+    // After Shutdown a command is refused at once: never run, and the caller
+    // does not wait out its time for it.
+    void postAfterShutdownIsRefused()
+    {
+        CommandQueue queue;
+        queue.Shutdown(nullptr, 1000);
+        bool ran = false;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!queue.Post([&ran] { ran = true; }, 2000));
+        QVERIFY(MsSince(clock) < 500);
+        QVERIFY(!ran);
+    }
+
+    // A stuck command shows how long it has run; what waits behind it can be
+    // taken out whole, in order, and never runs here.
+    void stuckCommandCanBeLeftBehind()
+    {
+        auto gate = std::make_shared<Gate>();
+        CommandQueue queue;
+        QCOMPARE(queue.RunningForMs(), -1LL);
+        queue.Post([gate] { gate->Wait(); }, 0);
+        std::atomic<int> ranHere{0};
+        std::vector<int> order;
+        for (int i = 1; i <= 3; ++i)
+            queue.Post([&ranHere] { ++ranHere; }, 0);
+        std::this_thread::sleep_for(120ms);
+        QVERIFY(queue.RunningForMs() >= 100);
+        std::deque<std::function<void()>> taken = queue.TakePending();
+        QCOMPARE(taken.size(), std::size_t(3));
+        gate->Open();
+        QTRY_VERIFY(!queue.Busy());
+        QCOMPARE(queue.RunningForMs(), -1LL);
+        QCOMPARE(ranHere.load(), 0);
+        for (auto& command : taken)
+            command();
+        QCOMPARE(ranHere.load(), 3);
+    }
+
     void stuckCommandKeepsOrderAndFreesTheCaller()
     {
         auto gate = std::make_shared<Gate>();

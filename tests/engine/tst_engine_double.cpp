@@ -138,6 +138,9 @@ private slots:
         QCOMPARE(fakevlc::state().setVolume, (std::vector<int>{0, 130}));
         QCOMPARE(fakevlc::state().setTime, (std::vector<std::int64_t>{1800000}));
         QCOMPARE(fakevlc::state().xwindow, std::uint32_t(0x2a00007));
+        // Pause reaches libvlc while media plays (before that it waits for
+        // the media to play: see pauseWhileOpening).
+        fakevlc::state().playerState = libvlc_Playing;
         engine.Pause();
         engine.Stop();
         QCOMPARE(callCount("libvlc_media_player_pause"), 1);
@@ -296,6 +299,50 @@ private slots:
         QCOMPARE(received.events[2].newTime, MediaTime(250));
         engine.DetachEvent();
         QCOMPARE(fakevlc::listenerCount(), std::size_t(0));
+    }
+
+    // A Pause that comes while the media still opens (libvlc would drop it)
+    // holds once the media plays; a later Pause, Play or Stop takes it back.
+    void pauseWhileOpening_data()
+    {
+        QTest::addColumn<int>("state"); // libvlc's state when Pause runs
+        QTest::addColumn<QString>("then");
+        QTest::addColumn<int>("pauses"); // libvlc pause calls in all
+        QTest::newRow("playing: at once") << int(libvlc_Playing) << "" << 1;
+        QTest::newRow("paused: resumes at once") << int(libvlc_Paused) << "" << 1;
+        QTest::newRow("opening: once it plays") << int(libvlc_Opening) << "" << 1;
+        QTest::newRow("just after play(): once it plays") << int(libvlc_NothingSpecial) << "" << 1;
+        QTest::newRow("opening, Pause again") << int(libvlc_Opening) << "pause" << 0;
+        QTest::newRow("opening, then Play") << int(libvlc_Opening) << "play" << 0;
+        QTest::newRow("opening, then Stop") << int(libvlc_Opening) << "stop" << 0;
+        QTest::newRow("opening, then new media") << int(libvlc_Opening) << "open" << 0;
+    }
+    void pauseWhileOpening()
+    {
+        QFETCH(int, state);
+        QFETCH(QString, then);
+        QFETCH(int, pauses);
+        Received received;
+        CMediaEngine engine;
+        engine.AttachEvent(&Record, &received);
+        engine.OpenMedia(u"/tmp/a.mp4");
+        engine.Play();
+        fakevlc::state().playerState = state;
+        engine.Pause();
+        if (then == "pause")
+            engine.Pause();
+        else if (then == "play")
+            engine.Play();
+        else if (then == "stop")
+            engine.Stop();
+        else if (then == "open")
+            engine.OpenMedia(u"/tmp/b.mp4");
+        fakevlc::state().playerState = libvlc_Playing;
+        fakevlc::fire(libvlc_MediaPlayerPlaying);
+        QTest::qWait(100); // a pause posted by the event would have run
+        QTRY_COMPARE(callCount("libvlc_media_player_pause"), pauses);
+        // The event itself still reaches the window.
+        QCOMPARE(received.events.back().type, kEnginePlaying);
     }
 
     void destructionDetaches()

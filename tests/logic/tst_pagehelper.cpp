@@ -1,6 +1,6 @@
 // The player's line protocol with its page helper, and the helper's rule for
 // a renderer that never rests.
-#include "busy_meter.h"
+#include "page_meter.h"
 #include "page_protocol.h"
 
 #include <QtTest>
@@ -99,37 +99,121 @@ private slots:
         QCOMPARE(QString::fromStdString(m.text), text);
     }
 
-    // Samples every 500 ms of (wall, cpu) in ms; the meter's window is 3000 ms
-    // at 80 %.
-    void busy_data()
+    // Samples every 500 ms; the page's budget is 2500 ms of CPU within any
+    // 10 s. Each step gives what each of its processes used in that step
+    // ("+" starts a new process: a renderer after a navigation or a reload).
+    void cpuBudget_data()
     {
-        QTest::addColumn<QList<int>>("cpuPerStep"); // CPU ms used in each 500 ms step
-        QTest::addColumn<bool>("busy");
-        QTest::newRow("a core, long enough") << QList<int>{500, 500, 500, 500, 500, 500} << true;
-        QTest::newRow("a core, too short") << QList<int>{500, 500, 500, 500, 500} << false;
-        QTest::newRow("exactly 80 %") << QList<int>{400, 400, 400, 400, 400, 400} << true;
-        QTest::newRow("just under") << QList<int>{399, 400, 400, 400, 400, 400} << false;
-        QTest::newRow("idle") << QList<int>{0, 0, 0, 0, 0, 0, 0, 0} << false;
-        QTest::newRow("busy then idle")
-            << QList<int>{500, 500, 500, 500, 500, 500, 0, 0, 0, 0, 0, 0} << false;
-        QTest::newRow("idle then busy")
-            << QList<int>{0, 0, 0, 0, 500, 500, 500, 500, 500, 500} << true;
-        QTest::newRow("bursts") << QList<int>{500, 0, 500, 0, 500, 0, 500, 0} << false;
-        QTest::newRow("two cores' worth") << QList<int>{1000, 1000, 1000, 1000, 1000, 1000} << true;
+        QTest::addColumn<QStringList>("steps"); // per step: "used,used,..." by process
+        QTest::addColumn<bool>("over");
+        const auto repeat = [](const QString& step, int n) {
+            QStringList l;
+            for (int i = 0; i < n; ++i)
+                l << step;
+            return l;
+        };
+        QTest::newRow("idle") << repeat("0,0", 40) << false;
+        QTest::newRow("one core, 2.5 s") << repeat("500", 5) << true;
+        QTest::newRow("one core, 2 s") << repeat("500", 4) << false;
+        QTest::newRow("two cores, 1.5 s") << repeat("500,500", 3) << true;
+        QTest::newRow("a quarter of a core, long") << repeat("124", 80) << false;
+        QTest::newRow("just over a quarter") << repeat("126", 80) << true;
+        QTest::newRow("75 % duty") << repeat("375", 8) << true;
+        QStringList busyIdle;
+        for (int i = 0; i < 10; ++i)
+            busyIdle << "500" << "500" << "500" << "500" << "0" << "0";
+        QTest::newRow("busy 2 s, idle 1 s") << busyIdle << true;
+        QStringList reloads;
+        for (int i = 0; i < 10; ++i)
+            reloads << "+400" << "400";
+        QTest::newRow("reloads while spinning") << reloads << true;
+        QTest::newRow("spread over processes") << repeat("100,100,100", 10) << true;
+        QStringList burst = repeat("0", 20);
+        burst << "500" << "500" << "500" << "500";
+        burst << repeat("0", 20) << "500" << "500" << "500" << "500";
+        QTest::newRow("bursts 10 s apart") << burst << false;
     }
-    void busy()
+    void cpuBudget()
     {
-        QFETCH(QList<int>, cpuPerStep);
-        QFETCH(bool, busy);
-        corvanite::BusyMeter meter(3000, 80);
-        int64_t wall = 1000, cpu = 200;
-        meter.Add(wall, cpu);
-        for (int used : cpuPerStep) {
+        QFETCH(QStringList, steps);
+        QFETCH(bool, over);
+        corvanite::PageMeter meter(10000, 2500, 1 << 20);
+        std::vector<corvanite::ProcessSample> processes{{100, 5000, 0}, {101, 7000, 0}};
+        int64_t wall = 1000, next = 200;
+        meter.Add(wall, processes); // what was used before loading does not count
+        bool wasOver = false;
+        for (const QString& step : steps) {
             wall += 500;
-            cpu += used;
-            meter.Add(wall, cpu);
+            const QStringList used = step.split(',');
+            for (int i = 0; i < used.size(); ++i) {
+                QString u = used[i];
+                if (u.startsWith('+')) { // a new process in place of this one
+                    u.remove(0, 1);
+                    processes[std::size_t(i)] = {next++, 0, 0};
+                }
+                if (std::size_t(i) >= processes.size())
+                    processes.push_back({next++, 0, 0});
+                processes[std::size_t(i)].cpuMs += u.toInt();
+            }
+            meter.Add(wall, processes);
+            wasOver = wasOver || meter.OverCpu();
         }
-        QCOMPARE(meter.Busy(), busy);
+        QCOMPARE(wasOver, over);
+    }
+
+    void memoryBound()
+    {
+        corvanite::PageMeter meter(10000, 2500, 256 * 1024);
+        meter.Add(0, {{1, 0, 60000}, {2, 0, 30000}});
+        QVERIFY(!meter.OverMemory());
+        QCOMPARE(meter.MemoryKiB(), int64_t(90000));
+        meter.Add(200, {{1, 0, 60000}, {2, 0, 30000}, {3, 0, 180000}});
+        QVERIFY(meter.OverMemory());
+        // What an ended process held is gone with it.
+        meter.Add(400, {{1, 0, 60000}, {2, 0, 30000}});
+        QVERIFY(!meter.OverMemory());
+    }
+
+    void procStat_data()
+    {
+        QTest::addColumn<QByteArray>("stat");
+        QTest::addColumn<qint64>("ppid");
+        QTest::addColumn<qint64>("ms");
+        QTest::newRow("plain") << QByteArray("42 (QtWebEngineProc) S 17 1 1 0 -1 0 0 0 0 0 250 50 0")
+                               << qint64(17) << qint64(3000);
+        QTest::newRow("odd name") << QByteArray("9 (a) b (c) R 3 1 1 0 -1 0 0 0 0 0 1 2 0\n")
+                                  << qint64(3) << qint64(30);
+        QTest::newRow("garbage ppid") << QByteArray("9 (a) R x 1 1 0 -1 0 0 0 0 0 1 2 0")
+                                      << qint64(-1) << qint64(-1);
+        QTest::newRow("cut short") << QByteArray("9 (a) R 3 1") << qint64(-1) << qint64(-1);
+    }
+    void procStat()
+    {
+        QFETCH(QByteArray, stat);
+        QFETCH(qint64, ppid);
+        QFETCH(qint64, ms);
+        const corvanite::ProcStat parsed = corvanite::ParseProcStat(stat.toStdString(), 100);
+        QCOMPARE(qint64(parsed.ppid), ppid);
+        QCOMPARE(qint64(parsed.cpuMs), ms);
+    }
+
+    void privateMemory_data()
+    {
+        QTest::addColumn<QByteArray>("status");
+        QTest::addColumn<qint64>("kib");
+        QTest::newRow("both") << QByteArray("Name:\tx\nVmRSS:\t 90000 kB\nRssAnon:\t   14188 kB\n"
+                                            "RssFile:\t   68336 kB\nRssShmem:\t     256 kB\n")
+                              << qint64(14444);
+        QTest::newRow("anonymous only") << QByteArray("RssAnon: 10 kB\n") << qint64(10);
+        QTest::newRow("none (a kernel thread)") << QByteArray("Name:\tkthreadd\n") << qint64(-1);
+        QTest::newRow("garbage") << QByteArray("RssAnon:\tlots kB\n") << qint64(-1);
+        QTest::newRow("empty") << QByteArray() << qint64(-1);
+    }
+    void privateMemory()
+    {
+        QFETCH(QByteArray, status);
+        QFETCH(qint64, kib);
+        QCOMPARE(qint64(corvanite::PrivateKiBFromProcStatus(status.toStdString())), kib);
     }
 
     void cpuFromProcStat_data()
@@ -155,18 +239,6 @@ private slots:
         QFETCH(QByteArray, stat);
         QFETCH(qint64, ms);
         QCOMPARE(qint64(corvanite::CpuMsFromProcStat(stat.toStdString(), 100)), ms);
-    }
-
-    void busyStartsAgainForANewProcess()
-    {
-        corvanite::BusyMeter meter(3000, 80);
-        for (int i = 0; i <= 6; ++i)
-            meter.Add(i * 500, 10000 + i * 500);
-        QVERIFY(meter.Busy());
-        meter.Add(3500, 100); // CPU went back: another renderer
-        QVERIFY(!meter.Busy());
-        meter.Reset();
-        QVERIFY(!meter.Busy());
     }
 };
 

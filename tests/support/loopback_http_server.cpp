@@ -38,6 +38,12 @@ void LoopbackHttpServer::addFile(const QString& path, const QByteArray& body,
     m_files.insert(path, File{body, contentType});
 }
 
+void LoopbackHttpServer::addRedirect(const QString& path, const QByteArray& location)
+{
+    QMutexLocker guard(&m_lock);
+    m_redirects.insert(path, location);
+}
+
 void LoopbackHttpServer::setNeverAnswer(bool never)
 {
     QMutexLocker guard(&m_lock);
@@ -96,6 +102,9 @@ QByteArray LoopbackHttpServer::respond(const QByteArray& request)
     const auto it = m_files.constFind(path);
     if (first.value(0) != "GET" && first.value(0) != "HEAD")
         return "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n";
+    if (const auto to = m_redirects.constFind(path.section(QLatin1Char('?'), 0, 0));
+        to != m_redirects.constEnd())
+        return "HTTP/1.1 302 Found\r\nLocation: " + *to + "\r\nContent-Length: 0\r\n\r\n";
     if (it == m_files.constEnd())
         return "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
     const QByteArray& body = it->body;

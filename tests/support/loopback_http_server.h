@@ -20,6 +20,8 @@ public:
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     void addFile(const QString& path, const QByteArray& body, const QByteArray& contentType);
+    // Answers GET path (any query) with 302 to location.
+    void addRedirect(const QString& path, const QByteArray& location);
     // Accept connections and read requests, but never send a byte back.
     void setNeverAnswer(bool never);
     quint16 port() const { return m_port; }
@@ -41,6 +43,7 @@ private:
     quint16 m_port = 0;
     mutable QMutex m_lock;
     QHash<QString, File> m_files;
+    QHash<QString, QByteArray> m_redirects;
     QHash<QString, int> m_requests;
     int m_total = 0;
     bool m_neverAnswer = false;

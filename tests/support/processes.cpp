@@ -1,6 +1,6 @@
 #include "processes.h"
 
-#include "busy_meter.h"
+#include "page_meter.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,6 +93,12 @@ qint64 ProcessCpuMs(qint64 pid)
     if (line.mid(line.lastIndexOf(')') + 2, 1) == "Z") // a zombie counts as gone
         return -1;
     return corvanite::CpuMsFromProcStat(line.toStdString(), sysconf(_SC_CLK_TCK));
+}
+
+qint64 ProcessPrivateKiB(qint64 pid)
+{
+    return corvanite::PrivateKiBFromProcStatus(
+        ReadAll(QStringLiteral("/proc/%1/status").arg(pid)).toStdString());
 }
 
 QList<unsigned long> MappedTopLevels()

@@ -14,6 +14,8 @@ QList<qint64> LiveDescendants(qint64 pid, const QByteArray& what = QByteArray())
 QList<qint64> LiveProcesses(const QByteArray& what);
 // CPU time (user + system) the process has used so far, in ms; -1 once gone.
 qint64 ProcessCpuMs(qint64 pid);
+// Private resident memory (anonymous and shared-memory pages) in KiB; -1 once gone.
+qint64 ProcessPrivateKiB(qint64 pid);
 // Top-level X windows that are mapped now.
 QList<unsigned long> MappedTopLevels();
 

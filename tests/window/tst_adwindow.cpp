@@ -86,6 +86,46 @@ qint64 RendererCpuOver(qint64 helper, int spanMs)
     return total;
 }
 
+// What the page's processes (the helper and all below it) cost over a span:
+// the CPU they used in all, the most within any 10 s, and the peak of their
+// private memory summed.
+struct PageCost
+{
+    qint64 cpuMs = 0;
+    qint64 worst10sMs = 0;
+    qint64 peakMiB = 0;
+};
+PageCost PageCostOver(qint64 helper, int spanMs)
+{
+    PageCost cost;
+    QHash<qint64, qint64> last; // pid: CPU at its last sample
+    QList<QPair<qint64, qint64>> points; // wall, CPU used so far
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < spanMs) {
+        qint64 memory = 0;
+        QList<qint64> processes = LiveDescendants(helper);
+        processes << helper;
+        for (qint64 pid : std::as_const(processes)) {
+            const qint64 cpu = testsupport::ProcessCpuMs(pid);
+            if (cpu < 0)
+                continue;
+            memory += qMax<qint64>(testsupport::ProcessPrivateKiB(pid), 0);
+            // A process first seen after the start counts whole.
+            const qint64 from = last.value(pid, points.isEmpty() ? cpu : 0);
+            cost.cpuMs += qMax<qint64>(cpu - from, 0);
+            last.insert(pid, cpu);
+        }
+        cost.peakMiB = qMax(cost.peakMiB, memory / 1024);
+        points.append({clock.elapsed(), cost.cpuMs});
+        for (const auto& p : points)
+            if (points.last().first - p.first <= 10000)
+                cost.worst10sMs = qMax(cost.worst10sMs, points.last().second - p.second);
+        QTest::qWait(100);
+    }
+    return cost;
+}
+
 // The colour at the centre of a widget, read from the X server's screen.
 QColor ScreenColour(QWidget* widget)
 {
@@ -373,6 +413,92 @@ private slots:
                  0);
         QTRY_COMPARE_WITH_TIMEOUT(BrowserCalls(), QByteArray("http://127.0.0.1:1/offer\n"), 5000);
         QVERIFY(Responsive(200));
+    }
+
+    // Pages that would take the machine or send the user elsewhere. After
+    // load (and, where the row says, a real click on a blank part of the
+    // page), 30 s are watched: the page's processes keep within a quarter of
+    // a core over any 10 s (its budget, and the time it takes to act on it),
+    // their memory within the bound, no URL handler runs, and the player
+    // answers at once.
+    void pageCannotTakeTheMachine_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("click");
+        const QByteArray link = "var a=document.createElement('a');a.href='/elsewhere';"
+                                "a.textContent='x';document.body.appendChild(a);";
+        QTest::newRow("clicks a link every 2 s in an endless loop")
+            << link + "onload=()=>setTimeout(()=>{var t=0;for(;;){if(Date.now()-t>2000)"
+                      "{t=Date.now();a.click()}}},100)"
+            << false;
+        QTest::newRow("reloads itself while spinning")
+            << QByteArray("onload=()=>setTimeout(()=>{var t=Date.now();while(Date.now()-t<1500){}"
+                          "location.reload()},100)")
+            << false;
+        QTest::newRow("busy 2 s, idle 1 s")
+            << QByteArray("function f(){var t=Date.now();while(Date.now()-t<2000){}"
+                          "setTimeout(f,1000)};onload=()=>setTimeout(f,100)")
+            << false;
+        QTest::newRow("75 % duty")
+            << QByteArray("function f(){var t=Date.now();while(Date.now()-t<150){}"
+                          "setTimeout(f,50)};onload=()=>setTimeout(f,100)")
+            << false;
+        QTest::newRow("four workers and a click every 1.5 s")
+            << link + "onload=()=>{for(var i=0;i<4;++i)new Worker(URL.createObjectURL("
+                      "new Blob(['for(;;){}'])));setInterval(()=>a.click(),1500)}"
+            << false;
+        QTest::newRow("memory bomb")
+            << QByteArray("var k=[];onload=()=>setInterval(()=>{var b=new Uint8Array(64<<20);"
+                          "b.fill(1);k.push(b)},150)")
+            << false;
+        QTest::newRow("huge canvases")
+            << QByteArray("var k=[];onload=()=>setInterval(()=>{var c=document.createElement("
+                          "'canvas');c.width=c.height=6000;var x=c.getContext('2d');"
+                          "x.fillStyle='#'+k.length%10+'00';x.fillRect(0,0,6000,6000);"
+                          "document.body.appendChild(c);k.push(c)},200)")
+            << false;
+        QTest::newRow("a click, then a refresh to irc:")
+            << QByteArray("onclick=()=>{var m=document.createElement('meta');"
+                          "m.httpEquiv='refresh';m.content='0;url=irc://127.0.0.1:1/x';"
+                          "document.head.appendChild(m)}")
+            << true;
+        QTest::newRow("a click, then a form redirected to ssh:")
+            << QByteArray("onclick=()=>{var f=document.createElement('form');f.method='get';"
+                          "f.action='/go';document.body.appendChild(f);f.submit()}")
+            << true;
+        QTest::newRow("a click elsewhere, then a script's a.click()")
+            << link + "onclick=e=>{if(e.target!==a)setTimeout(()=>a.click(),50)}" << true;
+    }
+    void pageCannotTakeTheMachine()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, click);
+        LoopbackHttpServer server;
+        ServeAd(server, "<html><head><title>start</title></head><body style='margin:0;"
+                        "height:100vh'><script>" + script + "</script></body></html>");
+        server.addFile("/elsewhere", "<html><title>elsewhere</title></html>", "text/html");
+        server.addRedirect("/go", "ssh://127.0.0.1:1/x");
+        auto dlg = ShowWindow();
+        QVERIFY(dlg);
+        CDialogAD* ad = AdOf(dlg.get());
+        QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->Helper(), 5000);
+        const qint64 helper = ad->m_browser->Helper()->processId();
+        QTRY_VERIFY_WITH_TIMEOUT(!ad->m_browser->PageTitle().isEmpty(), 20000);
+        if (click) {
+            const QPoint at = ad->m_browser->mapToGlobal(ad->m_browser->rect().center());
+            QCOMPARE(QProcess::execute("xdotool", {"mousemove", QString::number(at.x()),
+                                                   QString::number(at.y()), "click", "1"}),
+                     0);
+        }
+        const PageCost cost = PageCostOver(helper, 30000);
+        qInfo("over 30 s: %lld ms CPU, at most %lld ms within 10 s, peak %lld MiB, fallback %d",
+              cost.cpuMs, cost.worst10sMs, cost.peakMiB, int(ad->m_browser->ShowsFallback()));
+        QVERIFY(cost.worst10sMs <= pagehelper::kCpuBudgetMs + 1500);
+        QVERIFY(cost.cpuMs <= 30000 / 4);
+        QVERIFY(cost.peakMiB <= pagehelper::kMemoryLimitKiB / 1024 + 128);
+        QCOMPARE(BrowserCalls(), QByteArray());
+        QVERIFY(Responsive(200));
+        QVERIFY(ad->m_browser->Helper());
     }
 
     // An endless loop after load, watched for 30 s: the renderer is stopped

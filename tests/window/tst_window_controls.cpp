@@ -374,19 +374,23 @@ private slots:
         QVERIFY(QFile::link(dir.filePath("nowhere.png"), dir.filePath("dangling")));
         const QString path = target.startsWith('/') ? target : dir.filePath(target);
 
-        bool asked = false;
-        testsupport::WhenModal<QMessageBox>([&](QMessageBox* box) {
-            asked = true;
-            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        // Answers the question, or, where none is due, closes one that came
+        // all the same so that the test fails rather than hangs; it lives no
+        // longer than this row.
+        auto asked = std::make_shared<bool>(false);
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [asked, yes] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                *asked = true;
+                box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+            }
         });
+        answer.start(50);
         AnswerFileDialog(path);
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnCapture"), Qt::LeftButton);
-        QCOMPARE(asked, asks);
+        QCOMPARE(*asked, asks);
         QCOMPARE(fakevlc::state().snapshots.size(), std::size_t(snapshot ? 1 : 0));
-        if (!asks) // nothing stays up waiting for an answer
-            QVERIFY(!QApplication::activeModalWidget());
-        else
-            QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(!QApplication::activeModalWidget());
     }
 
     void openDvd_data()

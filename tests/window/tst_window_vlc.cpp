@@ -262,6 +262,62 @@ private slots:
         QVERIFY2(closeMs < 1000, qPrintable(QString("closing took %1 ms").arg(closeMs)));
     }
 
+    // A server that accepts and never answers keeps libvlc's stop from
+    // returning (sftp: for minutes): Open and Play of a clip after it still
+    // play within a second, on a fresh media player in the same window.
+    void deadServerLetsTheNextClipPlay_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::newRow("sftp") << "sftp";
+        QTest::newRow("rtsp") << "rtsp";
+    }
+    void deadServerLetsTheNextClipPlay()
+    {
+        QFETCH(QString, scheme);
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        silent.pauseAccepting();
+        const QString url =
+            QStringLiteral("%1://127.0.0.1:%2/live").arg(scheme).arg(silent.serverPort());
+        AnswerStreamDialog(url, true);
+        MediaAction(W(), 2)->trigger();
+        QTest::qWait(1500); // libvlc is connected and waiting for an answer
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnStop"), Qt::LeftButton);
+        QTest::qWait(600); // the stop hangs
+        QElapsedTimer clock;
+        clock.start();
+        OpenClip(MediaPath("clip.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(TimeText(W()).endsWith("/00:00:04]"), 5000);
+        const qint64 toPlay = clock.elapsed();
+        qInfo("the clip played %lld ms after Open", toPlay);
+        QVERIFY2(toPlay < 1000, qPrintable(QString("%1 ms").arg(toPlay)));
+        QTRY_COMPARE_WITH_TIMEOUT(m_dlg->Playback().Status(), corvanite::PlaybackStatus::Playing,
+                                  2000);
+        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 5000);
+    }
+
+    // The user's order holds behind a dead server's stop: Open, Play, then
+    // Pause 0.2 s later end paused, once the clip has opened.
+    void pauseBehindADeadStopHolds()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        silent.pauseAccepting();
+        const QString url = QStringLiteral("rtsp://127.0.0.1:%1/live").arg(silent.serverPort());
+        AnswerStreamDialog(url, true);
+        MediaAction(W(), 2)->trigger();
+        QTest::qWait(1500);
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnStop"), Qt::LeftButton);
+        OpenClip(MediaPath("long.mp4"));
+        QTest::qWait(200);
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dlg->Playback().Status(), corvanite::PlaybackStatus::Paused,
+                                  10000);
+        QTRY_VERIFY_WITH_TIMEOUT(StaysFor(1500), 5000);
+        QCOMPARE(m_dlg->Playback().Status(), corvanite::PlaybackStatus::Paused);
+        QVERIFY(ElapsedSeconds(W()) <= 2);
+    }
+
     // Full screen while a clip plays (or is paused): the controls and the page
     // window go, the video fills the window and keeps going; leaving brings
     // back the geometry, the controls, the page window and the focus.
