@@ -138,6 +138,8 @@ void AdWebView::SampleProcesses()
     const std::vector<corvanite::ProcessSample> processes =
         pagehelper::SampleProcessTree(QCoreApplication::applicationPid());
     pagehelper::KeepAtOurPriority(processes);
+    if (m_showsFallback) // ours stays: only its priority is kept
+        return;
     m_meter.Add(m_clock.elapsed(), processes);
     if (m_meter.OverMemory() || (m_loaded && m_meter.OverCpu()))
         ShowFallback();
@@ -146,7 +148,6 @@ void AdWebView::SampleProcesses()
 void AdWebView::ShowFallback()
 {
     m_loadTimer.stop();
-    m_sampleTimer.stop();
     if (m_showsFallback)
         return;
     m_showsFallback = true;

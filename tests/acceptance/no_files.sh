@@ -27,7 +27,11 @@ chmod 700 "$work/runtime"
 ls -A /tmp | sort > "$work/tmp-before"
 
 step "a run in an empty home"
+# No session bus in the environment: the player must not start one.
+daemons() { pgrep -c -x 'dbus-daemon|dbus-launch' || true; }
+daemons_before=$(daemons)
 env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u MESA_SHADER_CACHE_DISABLE \
+    -u DBUS_SESSION_BUS_ADDRESS \
     XDG_CACHE_HOME="$work/cache" \
     HOME="$work/home" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
     CORVANITE_AD_HOST="127.0.0.1:$port" QT_QPA_PLATFORM=xcb \
@@ -56,4 +60,5 @@ ls -A /tmp | sort > "$work/tmp-after"
 added=$(comm -13 "$work/tmp-before" "$work/tmp-after")
 [ -z "$added" ] || fail "new in /tmp: $added"
 [ "$left" = "out/shot.png" ] || fail "files other than the snapshot were written"
+[ "$(daemons)" -le "$daemons_before" ] || fail "a session bus outlived the player"
 echo "1 passed, 0 failed"

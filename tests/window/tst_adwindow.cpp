@@ -11,10 +11,12 @@
 #include "test_support.h"
 #include "window_fixture.h"
 
+#include <QDir>
 #include <QScreen>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace windowtest;
@@ -499,6 +501,16 @@ private slots:
         QCOMPARE(BrowserCalls(), QByteArray());
         QVERIFY(Responsive(200));
         QVERIFY(ad->m_browser->Helper());
+        // Chromium's threads run no higher than the helper's nice 10.
+        for (qint64 pid : LiveDescendants(helper)) {
+            const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(pid))
+                                          .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+            for (const QString& task : tasks) {
+                errno = 0;
+                const int nice = getpriority(PRIO_PROCESS, task.toUInt());
+                QVERIFY2(errno != 0 || nice >= 10, qPrintable(QString("%1: nice %2").arg(task).arg(nice)));
+            }
+        }
     }
 
     // An endless loop after load, watched for 30 s: the renderer is stopped
