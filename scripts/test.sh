@@ -6,6 +6,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
+# What the tests write is all ignored by git: the tree ends as it began.
+tree_before=$(git status --porcelain 2>/dev/null || true)
 # Chromium's sandbox refuses to run as root (CI is root): tests turn it off then.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 jobs=$(nproc)
@@ -26,3 +28,5 @@ run_x ctest --test-dir build --output-on-failure -j 1
 
 # The Debian package, built from this tree and run unpacked.
 run_x sh tests/package/test-package.sh build/tests/acceptance/page_server build/test-media
+[ "$(git status --porcelain 2>/dev/null || true)" = "$tree_before" ] ||
+    { echo "FAIL: the test command changed the tree:"; git status --porcelain; exit 1; }

@@ -61,7 +61,7 @@ int CCorvaniteApp::ExitCode() const
     return m_exitCode;
 }
 
-bool CCorvaniteApp::InitInstance()
+void CCorvaniteApp::InitInstance()
 {
     CCorvaniteDlg dlg;
     setWindowIcon(dlg.windowIcon());
@@ -76,5 +76,4 @@ bool CCorvaniteApp::InitInstance()
     QTimer::singleShot(0, &mpris, [&mpris] { mpris.Register(); });
     dlg.show();
     m_exitCode = exec();
-    return false;
 }

@@ -7,12 +7,13 @@ class CCorvaniteApp : public QApplication
 {
     Q_OBJECT
 public:
-    // Before the application object exists: X threads and the Qt platform.
+    // Before the application object exists: X threads, the Qt platform, no
+    // session bus of our own making, no shader cache.
     static void PrepareProcess();
 
     CCorvaniteApp(int& argc, char** argv);
-    // Runs the player window until it ends; false: nothing more to run.
-    bool InitInstance();
+    // Runs the player window until it ends.
+    void InitInstance();
     // What the event loop ended with: the program's exit code.
     int ExitCode() const;
 

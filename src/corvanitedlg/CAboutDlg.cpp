@@ -8,7 +8,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CAboutDlg"));
     const std::vector<QWidget*> controls = BuildDialog(this, res::kAboutBox, res::kAboutControls);
-    auto* ok = static_cast<QPushButton*>(ControlById(controls, IDOK));
+    auto* ok = ControlAs<QPushButton>(controls, IDOK);
     ok->setObjectName(QStringLiteral("IDOK"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     ok->setFocus();

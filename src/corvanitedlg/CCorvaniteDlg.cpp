@@ -3,7 +3,6 @@
 
 #include "CAboutDlg.h"
 #include "dialogtemplate.h"
-#include "tracing.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -26,7 +25,7 @@ namespace {
 
 template <typename T> T* Bind(const std::vector<QWidget*>& controls, int id, const char* member)
 {
-    auto* widget = static_cast<T*>(ControlById(controls, id));
+    T* widget = ControlAs<T>(controls, id);
     widget->setObjectName(QLatin1String(member));
     return widget;
 }
@@ -69,8 +68,10 @@ CCorvaniteDlg::CCorvaniteDlg(QWidget* parent) : QDialog(parent)
     const QSize clientSize = units.Size(res::kMain.w, res::kMain.h);
     resize(clientSize.width(), clientSize.height() + m_menuBar->sizeHint().height());
     ArrangeClient();
-    m_controls = CreateControls(m_client, units, res::kMainControls);
+    m_templateControls = CreateControls(m_client, units, res::kMainControls);
     DoDataExchange();
+    SetUpControls();
+    ConnectControls();
     OnInitDialog();
 }
 
@@ -83,21 +84,24 @@ CCorvaniteDlg::~CCorvaniteDlg()
 
 void CCorvaniteDlg::DoDataExchange()
 {
-    m_groupControls = Bind<QGroupBox>(m_controls, res::IDC_GROUP_CONTROLS, "m_groupControls");
-    m_staticVideo = Bind<QWidget>(m_controls, res::IDC_VIDEO, "m_staticVideo");
-    m_btnPlay = Bind<QPushButton>(m_controls, res::IDC_BUTTON_PLAY, "m_btnPlay");
-    m_btnPause = Bind<QPushButton>(m_controls, res::IDC_BUTTON_PAUSE, "m_btnPause");
-    m_btnStop = Bind<QPushButton>(m_controls, res::IDC_BUTTON_STOP, "m_btnStop");
-    m_btnMute = Bind<QPushButton>(m_controls, res::IDC_BUTTON_MUTE, "m_btnMute");
-    m_btnOpen = Bind<QPushButton>(m_controls, res::IDC_BUTTON_OPEN, "m_btnOpen");
-    m_sliderPosition = Bind<QSlider>(m_controls, res::IDC_SLIDER_POSITION, "m_sliderPosition");
-    m_staticVolume = Bind<QLabel>(m_controls, res::IDC_STATIC_VOLUME, "m_staticVolume");
-    m_sliderVolume = Bind<QSlider>(m_controls, res::IDC_SLIDER_VOLUME, "m_sliderVolume");
-    m_staticTime = Bind<QLabel>(m_controls, res::IDC_STATIC_TIME, "m_staticTime");
+    m_groupControls = Bind<QGroupBox>(m_templateControls, res::IDC_GROUP_CONTROLS, "m_groupControls");
+    m_staticVideo = Bind<QWidget>(m_templateControls, res::IDC_VIDEO, "m_staticVideo");
+    m_btnPlay = Bind<QPushButton>(m_templateControls, res::IDC_BUTTON_PLAY, "m_btnPlay");
+    m_btnPause = Bind<QPushButton>(m_templateControls, res::IDC_BUTTON_PAUSE, "m_btnPause");
+    m_btnStop = Bind<QPushButton>(m_templateControls, res::IDC_BUTTON_STOP, "m_btnStop");
+    m_btnMute = Bind<QPushButton>(m_templateControls, res::IDC_BUTTON_MUTE, "m_btnMute");
+    m_btnOpen = Bind<QPushButton>(m_templateControls, res::IDC_BUTTON_OPEN, "m_btnOpen");
+    m_sliderPosition = Bind<QSlider>(m_templateControls, res::IDC_SLIDER_POSITION, "m_sliderPosition");
+    m_staticVolume = Bind<QLabel>(m_templateControls, res::IDC_STATIC_VOLUME, "m_staticVolume");
+    m_sliderVolume = Bind<QSlider>(m_templateControls, res::IDC_SLIDER_VOLUME, "m_sliderVolume");
+    m_staticTime = Bind<QLabel>(m_templateControls, res::IDC_STATIC_TIME, "m_staticTime");
     m_staticVolumePercent =
-        Bind<QLabel>(m_controls, res::IDC_STATIC_VOLUME_PERCENT, "m_staticVolumePercent");
-    m_btnCapture = Bind<QPushButton>(m_controls, res::IDC_BUTTON_CAPTURE, "m_btnCapture");
+        Bind<QLabel>(m_templateControls, res::IDC_STATIC_VOLUME_PERCENT, "m_staticVolumePercent");
+    m_btnCapture = Bind<QPushButton>(m_templateControls, res::IDC_BUTTON_CAPTURE, "m_btnCapture");
+}
 
+void CCorvaniteDlg::SetUpControls()
+{
     // The group box frames the strip from behind; its siblings stay clickable.
     m_groupControls->lower();
     m_staticVideo->lower();
@@ -105,17 +109,14 @@ void CCorvaniteDlg::DoDataExchange()
     m_staticVideo->setAttribute(Qt::WA_NativeWindow);
     m_staticVideo->setAttribute(Qt::WA_DontCreateNativeAncestors);
     m_staticVideo->setAutoFillBackground(true);
-    // Double-clicks and moves over the picture: full screen, the pointer.
-    m_staticVideo->installEventFilter(this);
-    m_staticVideo->setMouseTracking(true);
-    m_pointerTimer.setSingleShot(true);
-    connect(&m_pointerTimer, &QTimer::timeout, this, &CCorvaniteDlg::OnPointerTimer);
-    m_pointerClock.start();
-    // Files and links dropped anywhere on the window open.
-    setAcceptDrops(true);
     QPalette black = m_staticVideo->palette();
     black.setColor(QPalette::Window, Qt::black);
     m_staticVideo->setPalette(black);
+    // Double-clicks and moves over the picture: full screen, the pointer.
+    m_staticVideo->installEventFilter(this);
+    m_staticVideo->setMouseTracking(true);
+    // Files and links dropped anywhere on the window open.
+    setAcceptDrops(true);
 
     for (QPushButton* b : {m_btnPlay, m_btnPause, m_btnStop, m_btnMute, m_btnOpen, m_btnCapture}) {
         // The template's texts (">", "||", ...) name the buttons; the icons show.
@@ -126,7 +127,10 @@ void CCorvaniteDlg::DoDataExchange()
     // Texts that the program rewrites may grow past their template width.
     for (QLabel* l : {m_staticTime, m_staticVolumePercent, m_staticVolume})
         l->resize(qMax(l->width(), l->sizeHint().width()), l->height());
+}
 
+void CCorvaniteDlg::ConnectControls()
+{
     connect(m_btnPlay, &QPushButton::clicked, this, &CCorvaniteDlg::OnPlay);
     connect(m_btnPause, &QPushButton::clicked, this, &CCorvaniteDlg::OnPause);
     connect(m_btnStop, &QPushButton::clicked, this, &CCorvaniteDlg::OnStop);
@@ -139,9 +143,28 @@ void CCorvaniteDlg::DoDataExchange()
         connect(s, &QAbstractSlider::actionTriggered, this, [this, s] { OnHScroll(s); });
         connect(s, &QAbstractSlider::sliderReleased, this, [this, s] { OnHScroll(s); });
     }
+    m_pointerTimer.setSingleShot(true);
+    connect(&m_pointerTimer, &QTimer::timeout, this, &CCorvaniteDlg::OnPointerTimer);
+    m_pointerClock.start();
 }
 
 void CCorvaniteDlg::OnInitDialog()
+{
+    AddAboutEntry();
+    setWindowIcon(m_hIcon);
+    BindEngine();
+    InitTrackbars();
+    const int volume = m_engine.GetVolume();
+    m_sliderVolume->setValue(volume);
+    SetVolumeText(volume);
+    SetButtonIcons();
+    TakeSizeMemo();
+    CreateTooltips();
+    ShowAdWindow();
+    m_btnPlay->setFocus();
+}
+
+void CCorvaniteDlg::AddAboutEntry()
 {
 #ifdef Q_OS_WIN
     if (HMENU sysMenu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE)) {
@@ -157,29 +180,39 @@ void CCorvaniteDlg::OnInitDialog()
     about->setData(res::IDM_ABOUTBOX);
     connect(about, &QAction::triggered, this, &CCorvaniteDlg::OnAbout);
 #endif
-    setWindowIcon(m_hIcon);
+}
 
+// The video area's native window, and the engine's events with this window
+// as their user data.
+void CCorvaniteDlg::BindEngine()
+{
     m_engine.SetHwnd(static_cast<NativeWindowId>(m_staticVideo->winId()));
     m_engine.AttachEvent(&OnEngineEvent, this);
+}
 
+void CCorvaniteDlg::InitTrackbars()
+{
     m_sliderVolume->setRange(0, 100);
     m_sliderVolume->setSingleStep(1);
     m_sliderPosition->setRange(0, 100);
     m_sliderPosition->setSingleStep(1);
+}
 
-    const int volume = m_engine.GetVolume();
-    m_sliderVolume->setValue(volume);
-    SetVolumeText(volume);
-
+void CCorvaniteDlg::SetButtonIcons()
+{
     m_btnPlay->setIcon(IconFromResource(res::IDI_PLAY));
     m_btnPause->setIcon(IconFromResource(res::IDI_PAUSE));
     m_btnStop->setIcon(IconFromResource(res::IDI_STOP));
     m_hIconSoundOn = IconFromResource(res::IDI_SOUND_ON);
     m_hIconSoundOff = IconFromResource(res::IDI_SOUND_OFF);
-    m_btnMute->setIcon(m_hIconSoundOn);
+    ShowMuteIcon(false);
     m_btnOpen->setIcon(IconFromResource(res::IDI_OPEN));
     m_btnCapture->setIcon(IconFromResource(res::IDI_CAPTURE));
+}
 
+// The controls that follow resizing, and the sizes they are laid out from.
+void CCorvaniteDlg::TakeSizeMemo()
+{
     m_controlList = {m_groupControls,
                      m_sliderPosition,
                      m_staticTime,
@@ -193,11 +226,13 @@ void CCorvaniteDlg::OnInitDialog()
                      m_staticVolumePercent,
                      m_btnCapture};
     m_bInitialized = true;
-
     m_lastClientSize = m_client->size();
     m_minTrackSize = size();
     OnGetMinMaxInfo();
+}
 
+void CCorvaniteDlg::CreateTooltips()
+{
     const struct
     {
         int id;
@@ -206,11 +241,8 @@ void CCorvaniteDlg::OnInitDialog()
                 {res::IDC_BUTTON_STOP, "Stop"}, {res::IDC_BUTTON_MUTE, "Mute"},
                 {res::IDC_BUTTON_OPEN, "Open"}, {res::IDC_BUTTON_CAPTURE, "Capture"}};
     for (const auto& tip : tips)
-        if (QWidget* control = ControlById(m_controls, tip.id))
+        if (QWidget* control = ControlById(m_templateControls, tip.id))
             control->setToolTip(QString::fromLatin1(tip.text));
-
-    ShowAdWindow();
-    m_btnPlay->setFocus();
 }
 
 void CCorvaniteDlg::SetVolumeText(int volume)

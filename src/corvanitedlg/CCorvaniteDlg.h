@@ -57,21 +57,11 @@ public:
     QWidget* ClientArea() const { return m_client; }
     QSize MinTrackSize() const { return m_minTrackSize; }
 
-    // Handlers.
+    // The transport buttons' handlers, which the desktop's media controls
+    // share with the buttons.
     void OnPlay();
     void OnPause();
     void OnStop();
-    void OnMute();
-    void OnHScroll(QAbstractSlider* control);
-    void OnOpen();
-    void OnMediaOpenFile();
-    void OnMediaOpenDvd();
-    void OnMediaOpenLiveStream();
-    void OnCapture();
-    void OnAbout();
-    void OnOkClicked();
-    void OnCancelClicked();
-    void UpdatePosition();
 
     // Full screen on and off; what a double-click on the video does.
     void SetFullScreen(bool on);
@@ -99,7 +89,6 @@ signals:
     void VolumeChanged(int percent);
     void Seeked(MediaTime time);
 
-public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -113,12 +102,38 @@ protected:
 #endif
 
 private:
+    // Handlers.
+    void OnMute();
+    void OnHScroll(QAbstractSlider* control);
+    void OnOpen();
+    void OnMediaOpenFile();
+    void OnMediaOpenDvd();
+    void OnMediaOpenLiveStream();
+    void OnCapture();
+    void OnAbout();
+    void OnOkClicked();
+    void OnCancelClicked();
+    void UpdatePosition();
     // The queued half of RequestUpdatePosition, on the UI thread.
     void OnRefreshQueued();
     // A state or length event, handed over from libvlc's thread.
     void OnEngineState(const EngineEvent& event);
+    // Binds the members to the template's controls, and nothing else.
     void DoDataExchange();
+    // What the controls need beyond their template: the native video window,
+    // mouse tracking, drops, the buttons' accessible names, label widths.
+    void SetUpControls();
+    // The controls' signals to the handlers, and the pointer's timer.
+    void ConnectControls();
     void OnInitDialog();
+    // The steps of OnInitDialog, in its order.
+    void AddAboutEntry();
+    void BindEngine();
+    void InitTrackbars();
+    void SetButtonIcons();
+    void TakeSizeMemo();
+    void CreateTooltips();
+    void ShowMuteIcon(bool muted);
     void ArrangeClient();
     void OnSize(int cx, int cy);
     void LayoutControls(int cx, int cy);
@@ -161,7 +176,7 @@ private:
 
     QMenuBar* m_menuBar = nullptr;
     QWidget* m_client = nullptr;      // the client area below the menu bar
-    std::vector<QWidget*> m_controls; // by template order, for lookups by identifier
+    std::vector<QWidget*> m_templateControls; // all, in template order, for lookups by id
     std::atomic<bool> m_refreshPending{false};
     corvanite::FullScreenState m_fullScreen;
     QPointer<QWidget> m_focusBeforeFullScreen;

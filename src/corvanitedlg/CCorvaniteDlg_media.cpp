@@ -1,5 +1,5 @@
 // Opening media (file, disc, network stream), snapshots, and the
-// advertisement window.
+// page window.
 #include "CCorvaniteDlg.h"
 
 #include "CDialogAD.h"

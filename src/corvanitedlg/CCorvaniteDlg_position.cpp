@@ -8,8 +8,6 @@
 #include <QPushButton>
 #include <QSlider>
 
-Q_LOGGING_CATEGORY(lcEngineTrace, "corvanite.engine.trace", QtInfoMsg)
-
 // libvlc's event thread: hand the event to the UI thread without waiting for
 // it. Nothing here calls the engine or touches a widget. Time changes come
 // often and each refresh reads the engine afresh, so they collapse into one
@@ -111,7 +109,7 @@ void CCorvaniteDlg::OnMute()
 {
     // The toggle follows the engine's state, not our last choice.
     m_bMuted = !m_engine.GetMute();
-    m_btnMute->setIcon(m_bMuted ? m_hIconSoundOff : m_hIconSoundOn);
+    ShowMuteIcon(m_bMuted);
     m_engine.SetMute(m_bMuted);
 }
 
@@ -138,6 +136,11 @@ void CCorvaniteDlg::SeekAsUser(MediaTime time)
     emit Seeked(time);
 }
 
+void CCorvaniteDlg::ShowMuteIcon(bool muted)
+{
+    m_btnMute->setIcon(muted ? m_hIconSoundOff : m_hIconSoundOn);
+}
+
 void CCorvaniteDlg::OnHScroll(QAbstractSlider* control)
 {
     if (control == m_sliderVolume) {
@@ -146,7 +149,7 @@ void CCorvaniteDlg::OnHScroll(QAbstractSlider* control)
         SetVolumeText(v);
         // The icon shows sound on again; the engine's own mute is left alone.
         m_bMuted = false;
-        m_btnMute->setIcon(m_hIconSoundOn);
+        ShowMuteIcon(false);
     }
     if (control == m_sliderPosition) {
         const int p = m_sliderPosition->sliderPosition();

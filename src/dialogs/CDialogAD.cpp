@@ -13,7 +13,7 @@ CDialogAD::CDialogAD(QWidget* parent) : QDialog(parent)
     setAttribute(Qt::WA_DeleteOnClose);
     const std::vector<QWidget*> controls =
         BuildDialog(this, res::kDialogAd, res::kDialogAdControls);
-    m_browser = static_cast<CExplorer1*>(ControlById(controls, res::IDC_EXPLORER));
+    m_browser = ControlAs<CExplorer1>(controls, res::IDC_EXPLORER);
     OnInitDialog();
 }
 

@@ -10,10 +10,10 @@ CDialogInput::CDialogInput(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("CDialogInput"));
     const std::vector<QWidget*> controls =
         BuildDialog(this, res::kDialogInput, res::kDialogInputControls);
-    m_edit = static_cast<QLineEdit*>(ControlById(controls, res::IDC_EDIT_URL));
+    m_edit = ControlAs<QLineEdit>(controls, res::IDC_EDIT_URL);
     m_edit->setObjectName(QStringLiteral("m_edit"));
-    auto* ok = static_cast<QPushButton*>(ControlById(controls, IDOK));
-    auto* cancel = static_cast<QPushButton*>(ControlById(controls, IDCANCEL));
+    auto* ok = ControlAs<QPushButton>(controls, IDOK);
+    auto* cancel = ControlAs<QPushButton>(controls, IDCANCEL);
     ok->setObjectName(QStringLiteral("IDOK"));
     cancel->setObjectName(QStringLiteral("IDCANCEL"));
     connect(ok, &QPushButton::clicked, this, &CDialogInput::OnOkClicked);

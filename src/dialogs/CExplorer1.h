@@ -1,4 +1,4 @@
-// The advertisement window's browser control. The page is drawn inside this
+// The page window's browser control. The page is drawn inside this
 // control's native window by a helper program of ours (corvanite-page), which
 // alone loads Qt WebEngine; the two talk over the helper's stdin and stdout
 // (page_protocol.h). The helper starts once the event loop runs, after the

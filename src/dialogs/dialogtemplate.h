@@ -17,10 +17,8 @@ class DialogUnits
 {
 public:
     explicit DialogUnits(const QFont& font);
-    explicit DialogUnits(corvanite::DialogBaseUnits base) : m_base(base) {}
     QRect Rect(int x, int y, int w, int h) const;
     QSize Size(int w, int h) const;
-    corvanite::DialogBaseUnits Base() const { return m_base; }
 
 private:
     corvanite::DialogBaseUnits m_base;
@@ -29,9 +27,6 @@ private:
 // Creates the template's controls on parent, in template order (which makes
 // it the tab order), placed in pixels. Each control carries its identifier in
 // the property "controlId".
-template <std::size_t N>
-std::vector<QWidget*> CreateControls(QWidget* parent, const DialogUnits& units,
-                                     const res::ControlTemplate (&controls)[N]);
 std::vector<QWidget*> CreateControls(QWidget* parent, const DialogUnits& units,
                                      const res::ControlTemplate* first, std::size_t count);
 
@@ -45,9 +40,6 @@ std::vector<QWidget*> CreateControls(QWidget* parent, const DialogUnits& units,
 // Makes dialog the template's window: its title, its fixed size in the
 // dialog's own font, and its controls (returned in template order).
 class QDialog;
-template <std::size_t N>
-std::vector<QWidget*> BuildDialog(QDialog* dialog, const res::DialogTemplate& dialogTemplate,
-                                  const res::ControlTemplate (&controls)[N]);
 std::vector<QWidget*> BuildDialog(QDialog* dialog, const res::DialogTemplate& dialogTemplate,
                                   const res::ControlTemplate* first, std::size_t count);
 
@@ -60,3 +52,15 @@ std::vector<QWidget*> BuildDialog(QDialog* dialog, const res::DialogTemplate& di
 
 // The widget with that identifier among created controls, or nullptr.
 QWidget* ControlById(const std::vector<QWidget*>& controls, int id);
+
+// The control with that identifier, which the template makes of type T. A
+// template edit that breaks this ends the program here, loudly, rather than
+// let a wrong cast crash it later.
+template <typename T> T* ControlAs(const std::vector<QWidget*>& controls, int id)
+{
+    T* control = qobject_cast<T*>(ControlById(controls, id));
+    if (!control)
+        qFatal("corvanite: the template has no control %d of type %s", id,
+               T::staticMetaObject.className());
+    return control;
+}

@@ -15,8 +15,10 @@ namespace {
 const char* const kVlcArgs[] = {"-I", "dumy", "--ignore-config", "--plugin-path=./plugins"};
 
 // Argument sets tried in turn when a libvlc refuses some: first all four, then
-// without the plug-in path (gone from libvlc 3), then without the interface,
-// then none.
+// without the plug-in path, then without the interface, then none. libvlc 3
+// takes all four, and prints "Warning: option --plugin-path no longer exists."
+// for the plug-in path, which it ignores (its plug-ins come from its own
+// folder); the arguments are the program's fixed ones all the same.
 struct ArgSet
 {
     int first;

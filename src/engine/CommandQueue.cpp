@@ -113,12 +113,6 @@ std::deque<std::function<void()>> CommandQueue::TakePending()
     return taken;
 }
 
-bool CommandQueue::Busy() const
-{
-    std::lock_guard<std::mutex> lock(m_state->lock);
-    return m_state->running || !m_state->pending.empty();
-}
-
 void CommandQueue::Shutdown(std::function<void()> last, int waitMs)
 {
     State& s = *m_state;

@@ -31,8 +31,6 @@ public:
     long long RunningForMs() const;
     // The commands posted and not yet started, which will now never run here.
     std::deque<std::function<void()>> TakePending();
-    // Something is running or pending.
-    bool Busy() const;
     // Runs last after everything posted, then ends the worker. Waits up to
     // waitMs; a worker still stuck in a command after that is left to end
     // on its own (it holds nothing of this object's).

@@ -63,7 +63,7 @@ inline constexpr int kControlBand = 120;
 // group: the group box in client coordinates before this pass.
 LayoutPlan PlanLayout(int cx, int cy, Size currentClient, Size lastClient, const Rect& group);
 
-// Where the advertisement window goes: its bottom-right corner on the work
+// Where the page window goes: its bottom-right corner on the work
 // area's bottom-right corner, its size unchanged.
 struct Point
 {

@@ -19,7 +19,7 @@ std::string ForcedQpaPlatform(const std::string& qtQpaPlatform, const std::strin
 // helper, off the bus. No session bus means none.
 std::string SessionBusOverride(const std::string& sessionBusAddress, bool userBusSocketExists);
 
-// The advertisement page address for a host setting; an empty host means the
+// The page window's address for a host setting; an empty host means the
 // build-time default.
 std::string AdPageUrl(const std::string& hostSetting, const std::string& defaultHost);
 

@@ -18,6 +18,10 @@
 #if defined(Q_OS_LINUX)
 #include <csignal>
 #include <sys/prctl.h>
+#endif
+#if defined(Q_OS_WIN)
+#include <io.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -52,6 +56,16 @@ void KeepCachesInMemory()
     if (qEnvironmentVariableIsEmpty("MESA_SHADER_CACHE_DISABLE"))
         qputenv("MESA_SHADER_CACHE_DISABLE", "true");
     QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
+}
+
+// Up to size bytes of stdin; 0 at its end, -1 on an error.
+long ReadInput(char* buffer, unsigned size)
+{
+#if defined(Q_OS_WIN)
+    return _read(0, buffer, size);
+#else
+    return static_cast<long>(read(0, buffer, size));
+#endif
 }
 
 // The player no longer wants the page. QCoreApplication::quit() would ask the
@@ -118,7 +132,7 @@ int main(int argc, char** argv)
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char buffer[4096];
-        const ssize_t n = read(0, buffer, sizeof buffer);
+        const long n = ReadInput(buffer, sizeof buffer);
         if (n <= 0) {
             input.setEnabled(false);
             End();

@@ -4,18 +4,9 @@
 # usage: acceptance.sh CORVANITE PAGE_SERVER MEDIA_DIR
 set -eu
 app=$1 page_server=$2 media=$3
-work=$(mktemp -d)
-log=$work/corvanite.log
-pid="" server_pid=""
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; echo "--- program log:"; tail -n 30 "$log" || true; exit 1; }
-step() { echo "== $*"; }
 . "$(dirname "$0")/xdo.sh"
+test_prologue "corvanite.log"
+log=$work/corvanite.log
 
 start_server 9 "$page_server"
 server_pid=$started_pid port=$started_port

@@ -4,16 +4,8 @@
 # usage: drop.sh CORVANITE DRAG_SOURCE MEDIA_DIR
 set -eu
 app=$1 source=$2 media=$3
-work=$(mktemp -d)
-pid="" source_pid=""
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    [ -n "$source_pid" ] && kill "$source_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; tail -n 20 "$work/log"; exit 1; }
 . "$(dirname "$0")/xdo.sh"
+test_prologue "log"
 
 # A name with a space and non-ASCII letters, as file managers hand them over.
 clip="$work/my clip é.mp4"

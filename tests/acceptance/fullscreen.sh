@@ -7,17 +7,8 @@
 # usage: fullscreen.sh CORVANITE MEDIA_DIR
 set -eu
 app=$1 media=$2
-work=$(mktemp -d)
-pid="" wm_pid=""
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; tail -n 20 "$work/log"; exit 1; }
-step() { echo "== $*"; }
 . "$(dirname "$0")/xdo.sh"
+test_prologue "log"
 state() { xprop -id "$main" _NET_WM_STATE; }
 geometry() { xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: //p'; }
 position() { xdotool getwindowgeometry "$main" | sed -n 's/.*Position: \([0-9,]*\).*/\1/p'; }

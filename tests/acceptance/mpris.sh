@@ -5,16 +5,8 @@
 # usage: mpris.sh CORVANITE MEDIA_DIR
 set -eu
 app=$1 media=$2
-work=$(mktemp -d)
-pid="" pid2="" bus_pid=""
-cleanup() {
-    for p in $pid $pid2 $bus_pid; do kill "$p" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; echo "--- program logs:"; tail -n 20 "$work"/log* || true; exit 1; }
-step() { echo "== $*"; }
 . "$(dirname "$0")/xdo.sh"
+test_prologue "log*"
 
 dbus-daemon --session --nofork --print-address=1 > "$work/bus" 2>/dev/null &
 bus_pid=$!

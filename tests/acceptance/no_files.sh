@@ -6,17 +6,8 @@
 # usage: no_files.sh CORVANITE PAGE_SERVER MEDIA_DIR
 set -eu
 app=$1 page_server=$2 media=$3
-work=$(mktemp -d)
-pid="" server_pid=""
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; echo "--- program log:"; tail -n 30 "$work/log" || true; exit 1; }
-step() { echo "== $*"; }
 . "$(dirname "$0")/xdo.sh"
+test_prologue "log"
 
 start_server 9 "$page_server"
 server_pid=$started_pid port=$started_port

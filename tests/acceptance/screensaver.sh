@@ -5,18 +5,8 @@
 # usage: screensaver.sh CORVANITE STANDIN MEDIA_DIR
 set -eu
 app=$1 standin=$2 media=$3
-work=$(mktemp -d)
-pid="" bus_pid="" saver_pid=""
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    [ -n "$saver_pid" ] && kill "$saver_pid" 2>/dev/null || true
-    [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; echo "--- calls:"; cat "$work/calls"; exit 1; }
-step() { echo "== $*"; }
 . "$(dirname "$0")/xdo.sh"
+test_prologue "calls"
 
 dbus-daemon --session --nofork --print-address=1 > "$work/bus" 2>/dev/null &
 bus_pid=$!

@@ -1,5 +1,30 @@
 # Driving Corvanite from outside through the X server with xdotool; sourced by
-# the acceptance test and the benchmark. The caller defines fail().
+# the whole-program tests and the benchmark. The benchmark defines fail()
+# itself; the tests call test_prologue.
+
+# The start every test script shares: a work folder ($work), the processes
+# to end at exit (whatever pids the variables below hold), fail() showing the
+# end of LOG (a file name or pattern in $work), and step titles.
+# usage: test_prologue LOG
+test_prologue() {
+    work=$(mktemp -d)
+    fail_log=$1
+    pid="" pid2="" server_pid="" source_pid="" wm_pid="" saver_pid="" bus_pid=""
+    trap test_cleanup EXIT
+    fail() {
+        echo "FAIL: $*"
+        echo "--- $fail_log:"
+        (cd "$work" && tail -n 30 $fail_log) 2> /dev/null || true
+        exit 1
+    }
+    step() { echo "== $*"; }
+}
+test_cleanup() {
+    for p in $pid $pid2 $server_pid $source_pid $wm_pid $saver_pid $bus_pid; do
+        kill "$p" 2> /dev/null || true
+    done
+    rm -rf "$work"
+}
 
 # The first visible window whose name matches, waiting up to 30 s. (A search
 # can die on a window destroyed while it walks the tree: it is simply retried.)

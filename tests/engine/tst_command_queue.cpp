@@ -17,6 +17,12 @@ qint64 MsSince(const QElapsedTimer& t)
     return t.elapsed();
 }
 
+// Something runs or waits: the queue will not run a query now.
+bool Busy(CommandQueue& queue)
+{
+    return !queue.RunIfIdle([] {});
+}
+
 // A command that holds until released, as libvlc's stop on a dead server does.
 struct Gate
 {
@@ -49,7 +55,7 @@ private slots:
             QVERIFY(queue.Post([&value, i] { value = i; }, 1000));
             QCOMPARE(value, i); // finished before Post returned
         }
-        QVERIFY(!queue.Busy());
+        QVERIFY(!Busy(queue));
     }
 
     // After Shutdown a command is refused at once: never run, and the caller
@@ -83,7 +89,7 @@ private slots:
         std::deque<std::function<void()>> taken = queue.TakePending();
         QCOMPARE(taken.size(), std::size_t(3));
         gate->Open();
-        QTRY_VERIFY(!queue.Busy());
+        QTRY_VERIFY(!Busy(queue));
         QCOMPARE(queue.RunningForMs(), -1LL);
         QCOMPARE(ranHere.load(), 0);
         for (auto& command : taken)
@@ -115,13 +121,13 @@ private slots:
         QVERIFY(!queue.Post([&] { record(2); }, 1000)); // "open"
         QVERIFY(!queue.Post([&] { record(3); }, 1000)); // "play"
         QVERIFY(MsSince(clock) < 100);
-        QVERIFY(queue.Busy());
+        QVERIFY(Busy(queue));
         // Queries do not wait on it either.
         bool ran = false;
         QVERIFY(!queue.RunIfIdle([&] { ran = true; }));
         QVERIFY(!ran);
         gate->Open();
-        QTRY_VERIFY(!queue.Busy());
+        QTRY_VERIFY(!Busy(queue));
         std::lock_guard<std::mutex> l(lock);
         QCOMPARE(order, (std::vector<int>{1, 2, 3}));
     }
@@ -143,7 +149,7 @@ private slots:
             });
         }
         poster.join();
-        QTRY_VERIFY(!queue.Busy());
+        QTRY_VERIFY(!Busy(queue));
         QVERIFY(!overlapped);
     }
 

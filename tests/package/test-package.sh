@@ -6,17 +6,11 @@
 # usage: test-package.sh PAGE_SERVER MEDIA_DIR   (from the project folder, with DISPLAY)
 set -eu
 page_server=$1 media=$2
-work=$(mktemp -d)
-pid="" server_pid=""
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; [ -f "$work/log" ] && tail -n 20 "$work/log"; exit 1; }
-step() { echo "== $*"; }
 . tests/acceptance/xdo.sh
+test_prologue "log"
+
+# Building writes only what git ignores: a clone stays clean.
+tracked_before=$(git status --porcelain 2>/dev/null || true)
 
 step "build the package"
 rm -f corvanite_*.deb
@@ -75,4 +69,7 @@ echo "page helper: $exe"
 [ "$exe" = "$root/usr/libexec/corvanite/corvanite-page" ] || fail "the helper is not the unpacked one"
 escape_and_wait "$main"
 [ "$exit_status" -eq 0 ] || fail "exit code $exit_status"
+step "the tree is as it was"
+[ "$(git status --porcelain 2>/dev/null || true)" = "$tracked_before" ] ||
+    fail "the package build changed the tree: $(git status --porcelain)"
 echo "1 passed, 0 failed"
