@@ -84,14 +84,16 @@ CCorvaniteDlg::~CCorvaniteDlg()
 
 void CCorvaniteDlg::DoDataExchange()
 {
-    m_groupControls = Bind<QGroupBox>(m_templateControls, res::IDC_GROUP_CONTROLS, "m_groupControls");
+    m_groupControls =
+        Bind<QGroupBox>(m_templateControls, res::IDC_GROUP_CONTROLS, "m_groupControls");
     m_staticVideo = Bind<QWidget>(m_templateControls, res::IDC_VIDEO, "m_staticVideo");
     m_btnPlay = Bind<QPushButton>(m_templateControls, res::IDC_BUTTON_PLAY, "m_btnPlay");
     m_btnPause = Bind<QPushButton>(m_templateControls, res::IDC_BUTTON_PAUSE, "m_btnPause");
     m_btnStop = Bind<QPushButton>(m_templateControls, res::IDC_BUTTON_STOP, "m_btnStop");
     m_btnMute = Bind<QPushButton>(m_templateControls, res::IDC_BUTTON_MUTE, "m_btnMute");
     m_btnOpen = Bind<QPushButton>(m_templateControls, res::IDC_BUTTON_OPEN, "m_btnOpen");
-    m_sliderPosition = Bind<QSlider>(m_templateControls, res::IDC_SLIDER_POSITION, "m_sliderPosition");
+    m_sliderPosition =
+        Bind<QSlider>(m_templateControls, res::IDC_SLIDER_POSITION, "m_sliderPosition");
     m_staticVolume = Bind<QLabel>(m_templateControls, res::IDC_STATIC_VOLUME, "m_staticVolume");
     m_sliderVolume = Bind<QSlider>(m_templateControls, res::IDC_SLIDER_VOLUME, "m_sliderVolume");
     m_staticTime = Bind<QLabel>(m_templateControls, res::IDC_STATIC_TIME, "m_staticTime");

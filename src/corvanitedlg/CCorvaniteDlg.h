@@ -175,7 +175,7 @@ private:
     QPushButton* m_btnCapture = nullptr;
 
     QMenuBar* m_menuBar = nullptr;
-    QWidget* m_client = nullptr;      // the client area below the menu bar
+    QWidget* m_client = nullptr;              // the client area below the menu bar
     std::vector<QWidget*> m_templateControls; // all, in template order, for lookups by id
     std::atomic<bool> m_refreshPending{false};
     corvanite::FullScreenState m_fullScreen;

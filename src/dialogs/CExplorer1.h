@@ -45,7 +45,7 @@ private:
 
     QPointer<QProcess> m_helper;
     QUrl m_pending;
-    QByteArray m_output;       // the helper's output not yet ended by a line break
+    QByteArray m_output;         // the helper's output not yet ended by a line break
     bool m_skippingLine = false; // the rest of an overlong line is dropped
     QString m_title;
     bool m_starting = false;

@@ -28,8 +28,8 @@ inline constexpr int kEngineEndReached = 0x109;    // libvlc_MediaPlayerEndReach
 inline constexpr int kEngineError = 0x10a;         // libvlc_MediaPlayerEncounteredError
 inline constexpr int kEngineTimeChanged = 0x10b;   // libvlc_MediaPlayerTimeChanged
 inline constexpr int kEngineLengthChanged = 0x111; // libvlc_MediaPlayerLengthChanged
-inline constexpr int kEngineEvents[] = {kEnginePlaying,     kEnginePaused,      kEngineStopped,
-                                        kEngineEndReached,  kEngineError,       kEngineTimeChanged,
+inline constexpr int kEngineEvents[] = {kEnginePlaying,      kEnginePaused, kEngineStopped,
+                                        kEngineEndReached,   kEngineError,  kEngineTimeChanged,
                                         kEngineLengthChanged};
 
 // Runs on a libvlc thread: copy what is needed and hand it on; never call the

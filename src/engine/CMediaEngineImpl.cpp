@@ -191,7 +191,8 @@ void CMediaEngineImpl::Relay(const libvlc_event_t* event, void* self)
         copy.newLength = event->u.media_player_length_changed.new_length;
     // A Pause the media was too young for: queued now that it plays (a post,
     // not a libvlc call: nothing here waits on libvlc).
-    if (event->type == libvlc_MediaPlayerPlaying && impl->m_shared->pauseWhenPlaying.exchange(false))
+    if (event->type == libvlc_MediaPlayerPlaying &&
+        impl->m_shared->pauseWhenPlaying.exchange(false))
         impl->m_commands->Post(
             [shared = impl->m_shared] {
                 if (libvlc_media_player_get_state(shared->player) == libvlc_Playing)

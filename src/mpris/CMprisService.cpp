@@ -44,10 +44,11 @@ bool CMprisService::Register()
     if (!bus.registerObject(kObjectPath, this))
         return false;
     for (const QString& name :
-         {kBusName, kBusName + QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid())}) {
-        const auto reply = bus.interface()->registerService(
-            name, QDBusConnectionInterface::DontQueueService,
-            QDBusConnectionInterface::DontAllowReplacement);
+         {kBusName,
+          kBusName + QStringLiteral(".instance%1").arg(QCoreApplication::applicationPid())}) {
+        const auto reply =
+            bus.interface()->registerService(name, QDBusConnectionInterface::DontQueueService,
+                                             QDBusConnectionInterface::DontAllowReplacement);
         if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
             m_serviceName = name;
             return true;
@@ -119,12 +120,12 @@ QString CMprisService::TrackId() const
 
 QVariantMap CMprisService::Metadata() const
 {
-    QVariantMap map{{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(TrackId()))}};
+    QVariantMap map{
+        {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(TrackId()))}};
     if (m_track == 0)
         return map;
     const bool address = IsAddress(m_media);
-    map.insert(QStringLiteral("xesam:title"),
-               address ? m_media : QFileInfo(m_media).fileName());
+    map.insert(QStringLiteral("xesam:title"), address ? m_media : QFileInfo(m_media).fileName());
     map.insert(QStringLiteral("xesam:url"),
                address ? m_media : QUrl::fromLocalFile(m_media).toString(QUrl::FullyEncoded));
     if (m_length > 0)

@@ -3,7 +3,6 @@
 #include "CMprisService.h"
 #include "mpris_rules.h"
 
-
 MprisRootAdaptor::MprisRootAdaptor(CMprisService* service)
     : QDBusAbstractAdaptor(service), m_service(service)
 {

@@ -33,9 +33,8 @@ std::vector<corvanite::ProcessSample> SampleProcessTree(long long root)
         const long long pid = name.toLongLong(&ok);
         if (!ok)
             continue;
-        const corvanite::ProcStat stat =
-            corvanite::ParseProcStat(Read(QStringLiteral("/proc/%1/stat").arg(pid)).toStdString(),
-                                     ticks);
+        const corvanite::ProcStat stat = corvanite::ParseProcStat(
+            Read(QStringLiteral("/proc/%1/stat").arg(pid)).toStdString(), ticks);
         if (stat.cpuMs < 0)
             continue;
         children[stat.ppid].append(pid);
@@ -62,8 +61,8 @@ void KeepAtOurPriority(const std::vector<corvanite::ProcessSample>& processes)
     if (errno != 0)
         return;
     for (const corvanite::ProcessSample& p : processes) {
-        const QStringList tasks =
-            QDir(QStringLiteral("/proc/%1/task").arg(p.pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(p.pid))
+                                      .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QString& task : tasks) {
             const id_t tid = task.toUInt();
             errno = 0;

@@ -200,7 +200,8 @@ void libvlc_media_player_pause(libvlc_media_player_t*)
 {
     Log("libvlc_media_player_pause");
     if (g_state.playerState == libvlc_Playing || g_state.playerState == libvlc_Paused)
-        g_state.playerState = g_state.playerState == libvlc_Playing ? libvlc_Paused : libvlc_Playing;
+        g_state.playerState =
+            g_state.playerState == libvlc_Playing ? libvlc_Paused : libvlc_Playing;
 }
 void libvlc_media_player_stop(libvlc_media_player_t*)
 {

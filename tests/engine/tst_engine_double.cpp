@@ -280,16 +280,17 @@ private slots:
         {
             int type;
             std::int64_t value;
-        } raised[] = {{libvlc_MediaPlayerOpening, 0},        {libvlc_MediaPlayerBuffering, 0},
-                      {libvlc_MediaPlayerLengthChanged, 4000}, {libvlc_MediaPlayerPlaying, 0},
-                      {libvlc_MediaPlayerTimeChanged, 250},    {libvlc_MediaPlayerPositionChanged, 0},
-                      {libvlc_MediaPlayerPaused, 0},           {libvlc_MediaPlayerPlaying, 0},
-                      {libvlc_MediaPlayerEndReached, 0},       {libvlc_MediaPlayerStopped, 0},
-                      {libvlc_MediaPlayerEncounteredError, 0}};
+        } raised[] = {
+            {libvlc_MediaPlayerOpening, 0},          {libvlc_MediaPlayerBuffering, 0},
+            {libvlc_MediaPlayerLengthChanged, 4000}, {libvlc_MediaPlayerPlaying, 0},
+            {libvlc_MediaPlayerTimeChanged, 250},    {libvlc_MediaPlayerPositionChanged, 0},
+            {libvlc_MediaPlayerPaused, 0},           {libvlc_MediaPlayerPlaying, 0},
+            {libvlc_MediaPlayerEndReached, 0},       {libvlc_MediaPlayerStopped, 0},
+            {libvlc_MediaPlayerEncounteredError, 0}};
         for (const auto& e : raised)
             fakevlc::fire(e.type, e.value);
-        const std::vector<int> types{kEngineLengthChanged, kEnginePlaying,    kEngineTimeChanged,
-                                     kEnginePaused,        kEnginePlaying,    kEngineEndReached,
+        const std::vector<int> types{kEngineLengthChanged, kEnginePlaying, kEngineTimeChanged,
+                                     kEnginePaused,        kEnginePlaying, kEngineEndReached,
                                      kEngineStopped,       kEngineError};
         std::vector<int> got;
         for (const EngineEvent& e : received.events)

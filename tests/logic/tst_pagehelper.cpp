@@ -121,16 +121,28 @@ private slots:
         QTest::newRow("75 % duty") << repeat("375", 8) << true;
         QStringList busyIdle;
         for (int i = 0; i < 10; ++i)
-            busyIdle << "500" << "500" << "500" << "500" << "0" << "0";
+            busyIdle << "500"
+                     << "500"
+                     << "500"
+                     << "500"
+                     << "0"
+                     << "0";
         QTest::newRow("busy 2 s, idle 1 s") << busyIdle << true;
         QStringList reloads;
         for (int i = 0; i < 10; ++i)
-            reloads << "+400" << "400";
+            reloads << "+400"
+                    << "400";
         QTest::newRow("reloads while spinning") << reloads << true;
         QTest::newRow("spread over processes") << repeat("100,100,100", 10) << true;
         QStringList burst = repeat("0", 20);
-        burst << "500" << "500" << "500" << "500";
-        burst << repeat("0", 20) << "500" << "500" << "500" << "500";
+        burst << "500"
+              << "500"
+              << "500"
+              << "500";
+        burst << repeat("0", 20) << "500"
+              << "500"
+              << "500"
+              << "500";
         QTest::newRow("bursts 10 s apart") << burst << false;
     }
     void cpuBudget()
@@ -179,12 +191,13 @@ private slots:
         QTest::addColumn<QByteArray>("stat");
         QTest::addColumn<qint64>("ppid");
         QTest::addColumn<qint64>("ms");
-        QTest::newRow("plain") << QByteArray("42 (QtWebEngineProc) S 17 1 1 0 -1 0 0 0 0 0 250 50 0")
+        QTest::newRow("plain") << QByteArray(
+                                      "42 (QtWebEngineProc) S 17 1 1 0 -1 0 0 0 0 0 250 50 0")
                                << qint64(17) << qint64(3000);
         QTest::newRow("odd name") << QByteArray("9 (a) b (c) R 3 1 1 0 -1 0 0 0 0 0 1 2 0\n")
                                   << qint64(3) << qint64(30);
-        QTest::newRow("garbage ppid") << QByteArray("9 (a) R x 1 1 0 -1 0 0 0 0 0 1 2 0")
-                                      << qint64(-1) << qint64(-1);
+        QTest::newRow("garbage ppid")
+            << QByteArray("9 (a) R x 1 1 0 -1 0 0 0 0 0 1 2 0") << qint64(-1) << qint64(-1);
         QTest::newRow("cut short") << QByteArray("9 (a) R 3 1") << qint64(-1) << qint64(-1);
     }
     void procStat()

@@ -103,17 +103,18 @@ private slots:
         QTest::addColumn<qint64>("targetMs");
         const qint64 max = std::numeric_limits<qint64>::max();
         const qint64 min = std::numeric_limits<qint64>::min();
-        QTest::newRow("forward") << qint64(1000) << qint64(5000000) << qint64(20000) << qint64(6000);
+        QTest::newRow("forward") << qint64(1000) << qint64(5000000) << qint64(20000)
+                                 << qint64(6000);
         QTest::newRow("back") << qint64(8000) << qint64(-3000000) << qint64(20000) << qint64(5000);
         QTest::newRow("before 0") << qint64(1000) << qint64(-5000000) << qint64(20000) << qint64(0);
-        QTest::newRow("past the end") << qint64(1000) << qint64(60000000) << qint64(20000)
-                                      << qint64(20000);
+        QTest::newRow("past the end")
+            << qint64(1000) << qint64(60000000) << qint64(20000) << qint64(20000);
         QTest::newRow("huge forward") << qint64(1000) << max << qint64(20000) << qint64(20000);
         QTest::newRow("huge back") << qint64(1000) << min << qint64(20000) << qint64(0);
-        QTest::newRow("stream, no length") << qint64(1000) << qint64(5000000) << qint64(-1)
-                                           << qint64(6000);
-        QTest::newRow("nothing playing") << qint64(-1) << qint64(2000000) << qint64(-1)
-                                         << qint64(2000);
+        QTest::newRow("stream, no length")
+            << qint64(1000) << qint64(5000000) << qint64(-1) << qint64(6000);
+        QTest::newRow("nothing playing")
+            << qint64(-1) << qint64(2000000) << qint64(-1) << qint64(2000);
     }
     void seek()
     {

@@ -100,7 +100,7 @@ struct PageCost
 PageCost PageCostOver(qint64 helper, int spanMs)
 {
     PageCost cost;
-    QHash<qint64, qint64> last; // pid: CPU at its last sample
+    QHash<qint64, qint64> last;          // pid: CPU at its last sample
     QList<QPair<qint64, qint64>> points; // wall, CPU used so far
     QElapsedTimer clock;
     clock.start();
@@ -477,7 +477,8 @@ private slots:
         QFETCH(bool, click);
         LoopbackHttpServer server;
         ServeAd(server, "<html><head><title>start</title></head><body style='margin:0;"
-                        "height:100vh'><script>" + script + "</script></body></html>");
+                        "height:100vh'><script>" +
+                            script + "</script></body></html>");
         server.addFile("/elsewhere", "<html><title>elsewhere</title></html>", "text/html");
         server.addRedirect("/go", "ssh://127.0.0.1:1/x");
         auto dlg = ShowWindow();
@@ -508,7 +509,8 @@ private slots:
             for (const QString& task : tasks) {
                 errno = 0;
                 const int nice = getpriority(PRIO_PROCESS, task.toUInt());
-                QVERIFY2(errno != 0 || nice >= 10, qPrintable(QString("%1: nice %2").arg(task).arg(nice)));
+                QVERIFY2(errno != 0 || nice >= 10,
+                         qPrintable(QString("%1: nice %2").arg(task).arg(nice)));
             }
         }
     }

@@ -110,16 +110,16 @@ private slots:
         QVERIFY(Run("playerctl", {"-l"}).split('\n').contains("corvanite"));
         QCOMPARE(Ctl({"status"}), QString("Stopped"));
         int code = 0;
-        Run("dbus-send", {"--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.corvanite",
-                          "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.GetAll",
-                          "string:org.mpris.MediaPlayer2"},
+        Run("dbus-send",
+            {"--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.corvanite",
+             "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.GetAll",
+             "string:org.mpris.MediaPlayer2"},
             &code);
         QCOMPARE(code, 0);
-        const QString all =
-            Run("dbus-send", {"--session", "--print-reply",
-                              "--dest=org.mpris.MediaPlayer2.corvanite", "/org/mpris/MediaPlayer2",
-                              "org.freedesktop.DBus.Properties.Get", "string:org.mpris.MediaPlayer2",
-                              "string:Identity"});
+        const QString all = Run(
+            "dbus-send", {"--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.corvanite",
+                          "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.Get",
+                          "string:org.mpris.MediaPlayer2", "string:Identity"});
         QVERIFY2(all.contains("\"Corvanite\""), qPrintable(all));
     }
 
@@ -210,8 +210,7 @@ private slots:
         // Addresses nothing opens: unknown schemes, a folder, garbage.
         for (const QString& uri :
              {QString("irc://example.invalid/x"), QString("javascript:alert(1)"),
-              QUrl::fromLocalFile(testsupport::MediaDir()).toString(), QString("::::"),
-              QString()})
+              QUrl::fromLocalFile(testsupport::MediaDir()).toString(), QString("::::"), QString()})
             QCOMPARE(Send("org.mpris.MediaPlayer2.Player.OpenUri", {"string:" + uri}), 0);
         QTest::qWait(300);
         QCOMPARE(GroupTitle(W()), title);

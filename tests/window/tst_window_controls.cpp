@@ -104,16 +104,15 @@ private slots:
         using corvanite::PlaybackStatus;
         std::vector<PlaybackStatus> seen;
         std::vector<MediaTime> lengths;
-        connect(m_dlg.get(), &CCorvaniteDlg::PlaybackStatusChanged, this,
-                [&](PlaybackStatus s) {
-                    QVERIFY(QThread::currentThread() == thread());
-                    seen.push_back(s);
-                });
+        connect(m_dlg.get(), &CCorvaniteDlg::PlaybackStatusChanged, this, [&](PlaybackStatus s) {
+            QVERIFY(QThread::currentThread() == thread());
+            seen.push_back(s);
+        });
         connect(m_dlg.get(), &CCorvaniteDlg::MediaLengthChanged, this,
                 [&](MediaTime l) { lengths.push_back(l); });
-        const int raised[] = {libvlc_MediaPlayerPlaying, libvlc_MediaPlayerPaused,
-                              libvlc_MediaPlayerPlaying, libvlc_MediaPlayerEndReached,
-                              libvlc_MediaPlayerStopped, libvlc_MediaPlayerPlaying,
+        const int raised[] = {libvlc_MediaPlayerPlaying,         libvlc_MediaPlayerPaused,
+                              libvlc_MediaPlayerPlaying,         libvlc_MediaPlayerEndReached,
+                              libvlc_MediaPlayerStopped,         libvlc_MediaPlayerPlaying,
                               libvlc_MediaPlayerEncounteredError};
         std::thread libvlc([&] {
             fakevlc::fire(libvlc_MediaPlayerLengthChanged, 4000);
