@@ -5,6 +5,7 @@
 #include "CMprisService.h"
 #include "MprisWindowLink.h"
 #include "platform.h"
+#include "translations.h"
 #include "version.h"
 
 #include <QFileInfo>
@@ -54,6 +55,7 @@ CCorvaniteApp::CCorvaniteApp(int& argc, char** argv) : QApplication(argc, argv)
     setApplicationName(QStringLiteral("Corvanite"));
     setApplicationVersion(QStringLiteral(CORVANITE_VERSION));
     setDesktopFileName(QStringLiteral("corvanite"));
+    LoadQtTranslations(this);
 }
 
 int CCorvaniteApp::ExitCode() const

@@ -121,11 +121,24 @@ void CCorvaniteDlg::SetUpControls()
     setAcceptDrops(true);
 
     for (QPushButton* b : {m_btnPlay, m_btnPause, m_btnStop, m_btnMute, m_btnOpen, m_btnCapture}) {
-        // The template's texts (">", "||", ...) name the buttons; the icons show.
-        b->setAccessibleName(b->text());
+        // The icons show; the template's texts (">", "||", ...) stay the
+        // buttons' own, unseen.
+        b->setProperty("templateText", b->text());
         b->setText(QString());
         b->setIconSize(QSize(16, 16));
+        // Enter clicks the button that has the focus (see keyPressEvent), and
+        // no other: none is drawn, or reported, as the default.
+        b->setAutoDefault(false);
     }
+    // Mute reports its state: pressed while muted.
+    m_btnMute->setCheckable(true);
+    // The "Volume" text names its trackbar; moves by assistive technology act
+    // as the user's own.
+    m_staticVolume->setBuddy(m_sliderVolume);
+    for (const res::ControlWords& words : res::kMainControlWords)
+        if (QWidget* control = ControlById(m_templateControls, words.id))
+            control->setAccessibleName(QString::fromLatin1(words.name));
+
     // Texts that the program rewrites may grow past their template width.
     for (QLabel* l : {m_staticTime, m_staticVolumePercent, m_staticVolume})
         l->resize(qMax(l->width(), l->sizeHint().width()), l->height());
@@ -235,16 +248,9 @@ void CCorvaniteDlg::TakeSizeMemo()
 
 void CCorvaniteDlg::CreateTooltips()
 {
-    const struct
-    {
-        int id;
-        const char* text;
-    } tips[] = {{res::IDC_BUTTON_PLAY, "Play"}, {res::IDC_BUTTON_PAUSE, "Pause"},
-                {res::IDC_BUTTON_STOP, "Stop"}, {res::IDC_BUTTON_MUTE, "Mute"},
-                {res::IDC_BUTTON_OPEN, "Open"}, {res::IDC_BUTTON_CAPTURE, "Capture"}};
-    for (const auto& tip : tips)
-        if (QWidget* control = ControlById(m_templateControls, tip.id))
-            control->setToolTip(QString::fromLatin1(tip.text));
+    for (const res::ControlWords& words : res::kMainControlWords)
+        if (QWidget* control = ControlById(m_templateControls, words.id); control && words.tooltip)
+            control->setToolTip(QString::fromLatin1(words.tooltip));
 }
 
 void CCorvaniteDlg::SetVolumeText(int volume)
@@ -267,9 +273,9 @@ void CCorvaniteDlg::keyPressEvent(QKeyEvent* event)
         SetFullScreen(false);
         return;
     }
-    // Enter ends the window when no push button has the focus (a button
-    // takes Enter itself and clicks). Full screen is ours: there Enter only
-    // leaves it, as Esc does, rather than end the film.
+    // Enter clicks the push button that has the focus, and ends the window
+    // when none has it. Full screen is ours: there Enter only leaves it, as
+    // Esc does, rather than end the film.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const bool plain = event->modifiers() == Qt::NoModifier ||
                        (event->modifiers() == Qt::KeypadModifier && event->key() == Qt::Key_Enter);
@@ -277,8 +283,11 @@ void CCorvaniteDlg::keyPressEvent(QKeyEvent* event)
         SetFullScreen(false);
         return;
     }
-    if (enter && plain && !qobject_cast<QPushButton*>(focusWidget())) {
-        OnOkClicked();
+    if (enter && plain) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+            button->click();
+        else
+            OnOkClicked();
         return;
     }
     QDialog::keyPressEvent(event);

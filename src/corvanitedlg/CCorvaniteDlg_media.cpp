@@ -8,6 +8,7 @@
 #include "geometry.h"
 #include "text.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -128,7 +129,9 @@ bool CCorvaniteDlg::ConfirmReplace(const QString& file)
 {
     QMessageBox question(
         QMessageBox::Warning, windowTitle(),
-        tr("%1 already exists.\nDo you want to replace it?").arg(QFileInfo(file).fileName()),
+        // Qt's own question, in the user's language where Qt has it.
+        QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
+            .arg(QFileInfo(file).fileName()),
         QMessageBox::Yes | QMessageBox::No, this);
     question.setObjectName(QStringLiteral("confirmReplace"));
     question.setDefaultButton(QMessageBox::No);

@@ -139,6 +139,7 @@ void CCorvaniteDlg::SeekAsUser(MediaTime time)
 void CCorvaniteDlg::ShowMuteIcon(bool muted)
 {
     m_btnMute->setIcon(muted ? m_hIconSoundOff : m_hIconSoundOn);
+    m_btnMute->setChecked(muted);
 }
 
 void CCorvaniteDlg::OnHScroll(QAbstractSlider* control)

@@ -1,4 +1,4 @@
-// The advertisement window: one web page, opened at start-up in the
+// The page window (the advertisement window): one web page, opened at start-up in the
 // bottom-right corner of the work area, owned by the main window.
 #pragma once
 
@@ -16,6 +16,9 @@ public:
     static QString PageAddress();
 
     CExplorer1* m_browser = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void OnInitDialog();

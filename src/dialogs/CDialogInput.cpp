@@ -2,6 +2,7 @@
 
 #include "dialogtemplate.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -12,6 +13,11 @@ CDialogInput::CDialogInput(QWidget* parent) : QDialog(parent)
         BuildDialog(this, res::kDialogInput, res::kDialogInputControls);
     m_edit = ControlAs<QLineEdit>(controls, res::IDC_EDIT_URL);
     m_edit->setObjectName(QStringLiteral("m_edit"));
+    // The text above the box names it for assistive technology.
+    for (QWidget* control : controls)
+        if (auto* label = qobject_cast<QLabel*>(control);
+            label && label->text() == QLatin1String(res::kDialogInputControls[3].text))
+            label->setBuddy(m_edit);
     auto* ok = ControlAs<QPushButton>(controls, IDOK);
     auto* cancel = ControlAs<QPushButton>(controls, IDCANCEL);
     ok->setObjectName(QStringLiteral("IDOK"));

@@ -1,6 +1,7 @@
 #include "dialogtemplate.h"
 
 #include "CExplorer1.h"
+#include "TrackbarAccessible.h"
 
 #include <QDialog>
 #include <QFontMetrics>
@@ -63,7 +64,7 @@ QWidget* CreateOne(QWidget* parent, const res::ControlTemplate& t)
     case res::Kind::GroupBox:
         return new QGroupBox(text, parent);
     case res::Kind::Slider: {
-        auto* slider = new QSlider(Qt::Horizontal, parent);
+        auto* slider = new CTrackbar(parent);
         slider->setFocusPolicy(Qt::StrongFocus);
         return slider;
     }

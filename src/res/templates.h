@@ -59,6 +59,29 @@ inline constexpr ControlTemplate kMainControls[] = {
     {IDC_BUTTON_CAPTURE, Kind::Button, "", 201, 352, 19, 14},
 };
 
+// What the main window's controls say of themselves beyond their template: the
+// tooltip (buttons only) and the name assistive technology reads (a screen
+// reader says "Play, button", not ">").
+struct ControlWords
+{
+    int id;
+    const char* tooltip; // nullptr: none
+    const char* name;
+};
+inline constexpr ControlWords kMainControlWords[] = {
+    {IDC_BUTTON_PLAY, "Play", "Play"},
+    {IDC_BUTTON_PAUSE, "Pause", "Pause"},
+    {IDC_BUTTON_STOP, "Stop", "Stop"},
+    {IDC_BUTTON_MUTE, "Mute", "Mute"},
+    {IDC_BUTTON_OPEN, "Open", "Open"},
+    {IDC_BUTTON_CAPTURE, "Capture", "Capture"},
+    {IDC_SLIDER_POSITION, nullptr, "Position"},
+    {IDC_SLIDER_VOLUME, nullptr, "Volume"},
+    {IDC_VIDEO, nullptr, "Video"},
+};
+// The names of the two auxiliary windows' content, for the same readers.
+inline constexpr const char* kPageWindowName = "Corvanite page";
+
 inline constexpr DialogTemplate kDialogAd{IDD_DIALOG_AD, "Dialog", 446, 230};
 inline constexpr ControlTemplate kDialogAdControls[] = {
     {IDC_EXPLORER, Kind::Browser, "", 7, 1, 432, 221},

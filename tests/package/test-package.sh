@@ -35,7 +35,7 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 # Found by the library scan, and the run-time plug-ins it cannot see.
 for d in libvlc5 libqt6widgets6 libqt6webenginewidgets6 libvlc-bin vlc-plugin-base \
-         vlc-plugin-video-output libqt6webenginecore6-bin; do
+         vlc-plugin-video-output libqt6webenginecore6-bin qt6-translations-l10n fonts-wqy-microhei; do
     echo "$depends" | grep -q "\\b$d\\b" || fail "Depends lacks $d"
 done
 

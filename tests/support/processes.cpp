@@ -9,6 +9,7 @@
 
 #if defined(CORVANITE_HAVE_X11)
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #endif
 
 namespace testsupport {
@@ -99,6 +100,54 @@ qint64 ProcessPrivateKiB(qint64 pid)
 {
     return corvanite::PrivateKiBFromProcStatus(
         ReadAll(QStringLiteral("/proc/%1/status").arg(pid)).toStdString());
+}
+
+QList<QByteArray> WindowStates(unsigned long window)
+{
+    QList<QByteArray> names;
+#if defined(CORVANITE_HAVE_X11)
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return names;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), 0, 64,
+                           False, AnyPropertyType, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32) {
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        for (unsigned long i = 0; i < count; ++i) {
+            char* name = XGetAtomName(display, atoms[i]);
+            names << QByteArray(name);
+            XFree(name);
+        }
+    }
+    if (data)
+        XFree(data);
+    XCloseDisplay(display);
+#else
+    Q_UNUSED(window);
+#endif
+    return names;
+}
+
+unsigned long TransientFor(unsigned long window)
+{
+    unsigned long owner = 0;
+#if defined(CORVANITE_HAVE_X11)
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return 0;
+    Window found = 0;
+    if (XGetTransientForHint(display, window, &found))
+        owner = found;
+    XCloseDisplay(display);
+#else
+    Q_UNUSED(window);
+#endif
+    return owner;
 }
 
 QList<unsigned long> MappedTopLevels()

@@ -16,6 +16,9 @@ QList<qint64> LiveProcesses(const QByteArray& what);
 qint64 ProcessCpuMs(qint64 pid);
 // Private resident memory (anonymous and shared-memory pages) in KiB; -1 once gone.
 qint64 ProcessPrivateKiB(qint64 pid);
+// The atom names in a window's _NET_WM_STATE, and its WM_TRANSIENT_FOR (0: none).
+QList<QByteArray> WindowStates(unsigned long window);
+unsigned long TransientFor(unsigned long window);
 // Top-level X windows that are mapped now.
 QList<unsigned long> MappedTopLevels();
 

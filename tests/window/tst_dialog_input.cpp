@@ -2,9 +2,12 @@
 #include "CDialogInput.h"
 #include "test_support.h"
 
+#include <QGlyphRun>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QtTest>
 
 class TstDialogInput : public QObject
@@ -28,6 +31,40 @@ private slots:
         QVERIFY(dlg.m_edit->text().isEmpty());
         QCOMPARE(QApplication::focusWidget(), dlg.findChild<QWidget*>("IDOK"));
         QCOMPARE(dlg.minimumSize(), dlg.maximumSize()); // not resizable
+    }
+
+    // The buttons' captions have glyphs in the font the dialog draws them
+    // with, its fallbacks included: no empty boxes on a plain Debian desktop.
+    void captionsHaveGlyphs()
+    {
+        CDialogInput dlg;
+        for (const char* name : {"IDOK", "IDCANCEL"}) {
+            auto* button = dlg.findChild<QPushButton*>(name);
+            QTextLayout layout(button->text(), button->font());
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+            int glyphs = 0;
+            for (const QGlyphRun& run : layout.glyphRuns())
+                for (quint32 index : run.glyphIndexes()) {
+                    QVERIFY2(index != 0, qPrintable(button->text() + " lacks a glyph in " +
+                                                    run.rawFont().familyName()));
+                    ++glyphs;
+                }
+            QCOMPARE(glyphs, 2);
+        }
+    }
+
+    // The box is named by the text above it, for assistive technology.
+    void editIsLabelled()
+    {
+        CDialogInput dlg;
+        QLabel* label = nullptr;
+        for (QLabel* l : dlg.findChildren<QLabel*>())
+            if (l->text() == "Please enter the network url:")
+                label = l;
+        QVERIFY(label);
+        QCOMPARE(label->buddy(), dlg.m_edit);
     }
 
     void endings_data()

@@ -3,9 +3,12 @@
 #include "CAboutDlg.h"
 #include "CDialogAD.h"
 #include "fake_libvlc.h"
+#include "processes.h"
 #include "test_support.h"
 #include "window_fixture.h"
 
+#include <QAccessible>
+#include <QAccessibleValueInterface>
 #include <QMenuBar>
 #include <atomic>
 #include <thread>
@@ -51,6 +54,9 @@ private slots:
             QCOMPARE(button->toolTip(), QString(b.tip));
             QVERIFY2(button->text().isEmpty(), b.member);
             QCOMPARE(button->accessibleName(), QString(b.name));
+            QCOMPARE(button->property("templateText").toString(), QString(b.text));
+            // Enter clicks the focused button itself: none poses as default.
+            QVERIFY2(!button->autoDefault() && !button->isDefault(), b.member);
             QCOMPARE(button->iconSize(), QSize(16, 16));
             QVERIFY2(!button->icon().isNull(), b.member);
             QVERIFY2(ShowsIcon(button, b.icon), b.member);
@@ -308,6 +314,64 @@ private slots:
         QCOMPARE(g_messages, QStringList{"VLC_EVT_TIME_CHANGED: new_time 1234[ms]"});
     }
 
+    // What assistive technology reads and does: names, the label of the
+    // volume trackbar, Mute's state, and a value set on a trackbar acting as
+    // the user's move.
+    void accessibleControls()
+    {
+        auto dlg = ShowWindow();
+        QVERIFY(dlg);
+        const struct
+        {
+            const char* member;
+            const char* name;
+            QAccessible::Role role;
+        } table[] = {{"m_sliderPosition", "Position", QAccessible::Slider},
+                     {"m_sliderVolume", "Volume", QAccessible::Slider},
+                     {"m_staticVideo", "Video", QAccessible::Client},
+                     {"m_btnMute", "Mute", QAccessible::CheckBox}}; // a toggle: checked while muted
+        for (const auto& row : table) {
+            QAccessibleInterface* a =
+                QAccessible::queryAccessibleInterface(Child<QWidget>(dlg.get(), row.member));
+            QVERIFY2(a, row.member);
+            QCOMPARE(a->text(QAccessible::Name), QString(row.name));
+            if (row.role != QAccessible::Client)
+                QCOMPARE(a->role(), row.role);
+        }
+        QCOMPARE(Child<QLabel>(dlg.get(), "m_staticVolume")->buddy(),
+                 Child<QWidget>(dlg.get(), "m_sliderVolume"));
+        auto* mute = Child<QPushButton>(dlg.get(), "m_btnMute");
+        QAccessibleInterface* muteA = QAccessible::queryAccessibleInterface(mute);
+        QVERIFY(muteA->state().checkable && !muteA->state().checked);
+        QTest::mouseClick(mute, Qt::LeftButton);
+        QVERIFY(muteA->state().checked);
+        fakevlc::state().mute = 1; // as libvlc then says
+        QTest::mouseClick(mute, Qt::LeftButton);
+        QVERIFY(!muteA->state().checked);
+
+        auto* volume = Child<QSlider>(dlg.get(), "m_sliderVolume");
+        QAccessibleValueInterface* value =
+            QAccessible::queryAccessibleInterface(volume)->valueInterface();
+        QVERIFY(value);
+        value->setCurrentValue(40);
+        QCOMPARE(Child<QLabel>(dlg.get(), "m_staticVolumePercent")->text(), QString("40"));
+        QCOMPARE(fakevlc::state().setVolume.back(), 40);
+        fakevlc::state().length = 20000;
+        fakevlc::state().time = 0;
+        fakevlc::fireTimeChanged(0);
+        QTRY_COMPARE(dlg->Length(), MediaTime(20000));
+        QAccessible::queryAccessibleInterface(Child<QSlider>(dlg.get(), "m_sliderPosition"))
+            ->valueInterface()
+            ->setCurrentValue(80);
+        QCOMPARE(fakevlc::state().setTime.back(), std::int64_t(16000));
+        // The program's own positions still seek nothing.
+        const std::size_t seeks = fakevlc::state().setTime.size();
+        fakevlc::state().time = 5000;
+        fakevlc::fireTimeChanged(5000);
+        QTRY_COMPARE(Child<QSlider>(dlg.get(), "m_sliderPosition")->value(), 25);
+        QCOMPARE(fakevlc::state().setTime.size(), seeks);
+    }
+
     void adWindowOwnedByMainWindow()
     {
         auto dlg = ShowWindow();
@@ -316,6 +380,9 @@ private slots:
         QVERIFY(ad);
         QVERIFY(ad->isWindow());
         QCOMPARE(ad->windowTitle(), QString("Dialog"));
+        // No task-bar button of its own, and kept above its owner.
+        QVERIFY(testsupport::WindowStates(ad->winId()).contains("_NET_WM_STATE_SKIP_TASKBAR"));
+        QCOMPARE(testsupport::TransientFor(ad->winId()), (unsigned long)dlg->winId());
         dlg.reset();
         QVERIFY(!ad);
     }

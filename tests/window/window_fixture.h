@@ -44,20 +44,23 @@ inline bool ShowsIcon(const QAbstractButton* button, const char* path)
     return IconImage(button->icon()) == IconImage(QIcon(QLatin1String(path)));
 }
 
-// The six buttons of the strip: member, tooltip, icon, accessible name.
+// The six buttons of the strip: member, tooltip, icon, template text (kept,
+// unseen), accessible name.
 struct ButtonSpec
 {
     const char* member;
     const char* tip;
     const char* icon;
+    const char* text;
     const char* name;
 };
-inline constexpr ButtonSpec kButtons[] = {{"m_btnPlay", "Play", ":/icons/play.svg", ">"},
-                                          {"m_btnPause", "Pause", ":/icons/pause.svg", "||"},
-                                          {"m_btnStop", "Stop", ":/icons/stop.svg", "|=|"},
-                                          {"m_btnMute", "Mute", ":/icons/sound_on.svg", "M"},
-                                          {"m_btnOpen", "Open", ":/icons/open.svg", "..."},
-                                          {"m_btnCapture", "Capture", ":/icons/capture.svg", ""}};
+inline constexpr ButtonSpec kButtons[] = {
+    {"m_btnPlay", "Play", ":/icons/play.svg", ">", "Play"},
+    {"m_btnPause", "Pause", ":/icons/pause.svg", "||", "Pause"},
+    {"m_btnStop", "Stop", ":/icons/stop.svg", "|=|", "Stop"},
+    {"m_btnMute", "Mute", ":/icons/sound_on.svg", "M", "Mute"},
+    {"m_btnOpen", "Open", ":/icons/open.svg", "...", "Open"},
+    {"m_btnCapture", "Capture", ":/icons/capture.svg", "", "Capture"}};
 
 // Answers the next file dialog with path, or cancels it when path is empty.
 inline void AnswerFileDialog(const QString& path)

@@ -1,0 +1,24 @@
+#!/bin/sh
+# Screen readers: the player on a private session bus with its own
+# accessibility bus (at-spi-bus-launcher), read and driven by a11y.py through
+# pyatspi, as Orca would.
+# usage: a11y.sh CORVANITE MEDIA_DIR
+set -eu
+app=$1 media=$2
+. "$(dirname "$0")/xdo.sh"
+test_prologue "log"
+
+dbus-daemon --session --nofork --print-address=1 > "$work/bus" 2> /dev/null &
+bus_pid=$!
+for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.1; done
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+export DBUS_SESSION_BUS_ADDRESS
+/usr/libexec/at-spi-bus-launcher --launch-immediately > /dev/null 2>&1 &
+saver_pid=$! # ended with the test, as the other helpers are
+sleep 1
+
+QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 CORVANITE_AD_HOST=127.0.0.1:1 QT_QPA_PLATFORM=xcb \
+    "$app" > "$work/log" 2>&1 &
+pid=$!
+main=$(find_window '^Corvanite$') || fail "main window did not appear"
+/usr/bin/python3 "$(dirname "$0")/a11y.py" "$media" || fail "see above"
