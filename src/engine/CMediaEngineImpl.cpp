@@ -60,6 +60,18 @@ constexpr int kShutdownWaitMs = 500;
 #endif
 constexpr long long kSetAsideMs = CORVANITE_ENGINE_SET_ASIDE_MS;
 
+// libvlc draws into window, the platform's native window of the video area.
+void BindWindow(libvlc_media_player_t* player, NativeWindowId window)
+{
+#if defined(_WIN32)
+    libvlc_media_player_set_hwnd(player, reinterpret_cast<void*>(window));
+#elif defined(__APPLE__)
+    libvlc_media_player_set_nsobject(player, reinterpret_cast<void*>(window));
+#else
+    libvlc_media_player_set_xwindow(player, static_cast<uint32_t>(window));
+#endif
+}
+
 } // namespace
 
 // Our copies of the event numbers must be libvlc's.
@@ -138,15 +150,8 @@ void CMediaEngineImpl::SetAside()
         DetachFrom(m_eventManager);
     m_eventManager = libvlc_media_player_event_manager(fresh);
     // What the user set up goes along: the video window, the media, the sound.
-    if (m_window != 0) {
-#if defined(_WIN32)
-        libvlc_media_player_set_hwnd(fresh, reinterpret_cast<void*>(m_window));
-#elif defined(__APPLE__)
-        libvlc_media_player_set_nsobject(fresh, reinterpret_cast<void*>(m_window));
-#else
-        libvlc_media_player_set_xwindow(fresh, static_cast<uint32_t>(m_window));
-#endif
-    }
+    if (m_window != 0)
+        BindWindow(fresh, m_window);
     if (m_media)
         libvlc_media_player_set_media(fresh, m_media);
     if (m_volume >= 0)
@@ -170,15 +175,7 @@ void CMediaEngineImpl::SetAside()
 void CMediaEngineImpl::SetHwnd(NativeWindowId window)
 {
     m_window = window;
-    Command([window](libvlc_media_player_t* player, Shared&) {
-#if defined(_WIN32)
-        libvlc_media_player_set_hwnd(player, reinterpret_cast<void*>(window));
-#elif defined(__APPLE__)
-        libvlc_media_player_set_nsobject(player, reinterpret_cast<void*>(window));
-#else
-        libvlc_media_player_set_xwindow(player, static_cast<uint32_t>(window));
-#endif
-    });
+    Command([window](libvlc_media_player_t* player, Shared&) { BindWindow(player, window); });
 }
 
 void CMediaEngineImpl::Relay(const libvlc_event_t* event, void* self)

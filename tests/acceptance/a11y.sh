@@ -8,11 +8,7 @@ app=$1 media=$2
 . "$(dirname "$0")/xdo.sh"
 test_prologue "log"
 
-dbus-daemon --session --nofork --print-address=1 > "$work/bus" 2> /dev/null &
-bus_pid=$!
-for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.1; done
-DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
-export DBUS_SESSION_BUS_ADDRESS
+start_session_bus
 /usr/libexec/at-spi-bus-launcher --launch-immediately > /dev/null 2>&1 &
 saver_pid=$! # ended with the test, as the other helpers are
 sleep 1

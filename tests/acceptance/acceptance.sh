@@ -44,8 +44,9 @@ set -- $pixel
     fail "video area does not show the clip: $pixel"
 
 step "the page helper killed: the player plays on"
-for _ in $(seq 100); do pgrep -x corvanite-page > /dev/null && break; sleep 0.1; done
-helper=$(pgrep -x corvanite-page) || fail "no page helper running"
+# The player's own helper, never another program's.
+for _ in $(seq 100); do pgrep -P "$pid" -x corvanite-page > /dev/null && break; sleep 0.1; done
+helper=$(pgrep -P "$pid" -x corvanite-page) || fail "no page helper running"
 find_window '^Dialog$' > /dev/null || fail "no page window"
 kill -9 $helper
 lines=$(grep -c "VLC_EVT_TIME_CHANGED" "$log")

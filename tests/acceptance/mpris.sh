@@ -8,11 +8,7 @@ app=$1 media=$2
 . "$(dirname "$0")/xdo.sh"
 test_prologue "log*"
 
-dbus-daemon --session --nofork --print-address=1 > "$work/bus" 2>/dev/null &
-bus_pid=$!
-for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.1; done
-DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
-export DBUS_SESSION_BUS_ADDRESS
+start_session_bus
 export CORVANITE_AD_HOST=127.0.0.1:1 QT_QPA_PLATFORM=xcb
 
 players() { playerctl -l 2>/dev/null | grep -c '^corvanite' || true; }
@@ -60,7 +56,7 @@ pid=""
 step "no session bus: the player runs and says nothing of it"
 kill "$bus_pid"
 bus_pid=""
-daemons() { pgrep -c -x 'dbus-daemon|dbus-launch' || true; }
+daemons() { { pgrep -x dbus-daemon; pgrep -x dbus-launch; } | wc -l; }
 before=$(daemons)
 mkdir -p "$work/runtime"
 chmod 700 "$work/runtime"
@@ -72,8 +68,13 @@ kill -0 "$pid" || fail "the player ended"
 [ "$(daemons)" -le "$before" ] || fail "a bus was started"
 # Nothing the player runs may start one either (libdbus would autolaunch
 # through dbus-launch where it is installed): its page helper is told "none".
-helper=$(pgrep -P "$pid" -f corvanite-page | head -n 1)
-[ -n "$helper" ] || fail "no page helper"
+helper=""
+for _ in $(seq 100); do
+    helper=$(pgrep -P "$pid" -f corvanite-page | head -n 1)
+    [ -n "$helper" ] && break
+    sleep 0.1
+done
+[ -n "$helper" ] || fail "the page helper did not start"
 tr '\0' '\n' < "/proc/$helper/environ" | grep -qx 'DBUS_SESSION_BUS_ADDRESS=disabled:' ||
     fail "the page helper may start a session bus"
 grep -i -E "dbus|mpris" "$work/log3" && fail "the player spoke of the bus"

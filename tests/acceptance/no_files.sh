@@ -19,7 +19,7 @@ ls -A /tmp | sort > "$work/tmp-before"
 
 step "a run in an empty home"
 # No session bus in the environment: the player must not start one.
-daemons() { pgrep -c -x 'dbus-daemon|dbus-launch' || true; }
+daemons() { { pgrep -x dbus-daemon; pgrep -x dbus-launch; } | wc -l; }
 daemons_before=$(daemons)
 env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u MESA_SHADER_CACHE_DISABLE \
     -u DBUS_SESSION_BUS_ADDRESS \

@@ -8,11 +8,7 @@ app=$1 standin=$2 media=$3
 . "$(dirname "$0")/xdo.sh"
 test_prologue "calls"
 
-dbus-daemon --session --nofork --print-address=1 > "$work/bus" 2>/dev/null &
-bus_pid=$!
-for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.1; done
-DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
-export DBUS_SESSION_BUS_ADDRESS
+start_session_bus
 mkfifo "$work/keep"
 "$standin" < "$work/keep" > "$work/calls" &
 saver_pid=$!

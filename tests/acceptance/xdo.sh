@@ -46,6 +46,17 @@ wait_gone() {
     fail "window '$1' did not go away"
 }
 
+# Starts a private session bus (dbus-daemon) for the test and exports its
+# address; sets bus_pid, which test_cleanup ends. Needs $work.
+start_session_bus() {
+    dbus-daemon --session --nofork --print-address=1 > "$work/bus" 2> /dev/null &
+    bus_pid=$!
+    for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.1; done
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus")
+    [ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "no session bus"
+    export DBUS_SESSION_BUS_ADDRESS
+}
+
 # Types a path into the file dialog that is up, and confirms it.
 answer_file_dialog() {
     dialog=$(find_window '^Open$') || fail "file dialog did not appear"

@@ -1,6 +1,7 @@
 // The engine's command worker: order, bounded waits, queries that never wait
 // on a command, and a shutdown that does not wait on a stuck one.
 #include "CommandQueue.h"
+#include "gate.h"
 
 #include <QtTest>
 #include <atomic>
@@ -23,24 +24,6 @@ bool Busy(CommandQueue& queue)
     return !queue.RunIfIdle([] {});
 }
 
-// A command that holds until released, as libvlc's stop on a dead server does.
-struct Gate
-{
-    std::mutex lock;
-    std::condition_variable opened;
-    bool open = false;
-    void Wait()
-    {
-        std::unique_lock<std::mutex> l(lock);
-        opened.wait(l, [&] { return open; });
-    }
-    void Open()
-    {
-        std::lock_guard<std::mutex> l(lock);
-        open = true;
-        opened.notify_all();
-    }
-};
 } // namespace
 
 class TstCommandQueue : public QObject

@@ -5,34 +5,14 @@
 // returns, and nobody waits for it.
 #include "CMediaEngine.h"
 #include "fake_libvlc.h"
+#include "gate.h"
 
 #include <QtTest>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 using fakevlc::callCount;
 
 namespace {
-// A stop that holds until opened, as libvlc's does on a dead server.
-struct Gate
-{
-    std::mutex lock;
-    std::condition_variable opened;
-    bool open = false;
-    void Wait()
-    {
-        std::unique_lock<std::mutex> l(lock);
-        opened.wait(l, [&] { return open; });
-    }
-    void Open()
-    {
-        std::lock_guard<std::mutex> l(lock);
-        open = true;
-        opened.notify_all();
-    }
-};
-
 int Players()
 {
     return fakevlc::players();

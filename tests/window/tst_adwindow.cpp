@@ -12,6 +12,7 @@
 #include "window_fixture.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -279,10 +280,14 @@ private slots:
             return f.size() > 1 ? f[1].toLongLong() * sysconf(_SC_PAGESIZE) / (1 << 20) : -1;
         };
         const qint64 before = residentMiB();
+        // The real helper again once this one runs (or the test ends): the
+        // window starts its helper on an event-loop turn of its own.
+        const auto restore = qScopeGuard(
+            [] { CExplorer1::SetHelperProgram(QStringLiteral(CORVANITE_PAGE_HELPER)); });
         auto dlg = ShowWindow();
-        CExplorer1::SetHelperProgram(QStringLiteral(CORVANITE_PAGE_HELPER));
         QVERIFY(dlg);
         CDialogAD* ad = AdOf(dlg.get());
+        QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->Helper(), 5000);
         qint64 peak = before;
         QElapsedTimer clock;
         clock.start();

@@ -60,13 +60,6 @@ int SetVolumeRaw(const QString& value)
                  QStringLiteral("string:Volume"), QStringLiteral("variant:double:") + value});
 }
 
-int ElapsedSeconds(QWidget* dlg)
-{
-    const QString t = TimeText(dlg);
-    return t.size() == 19
-               ? t.mid(1, 2).toInt() * 3600 + t.mid(4, 2).toInt() * 60 + t.mid(7, 2).toInt()
-               : -1;
-}
 
 } // namespace
 

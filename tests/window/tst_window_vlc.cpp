@@ -20,13 +20,15 @@ using namespace windowtest;
 using testsupport::MediaPath;
 
 namespace {
-// Seconds elapsed shown by the time text, or -1.
-int ElapsedSeconds(QWidget* dlg)
+// A server that takes connections and never reads or answers (the kernel
+// completes them; nobody accepts); its address for scheme, or "" when it
+// cannot listen.
+QString SilentServer(QTcpServer& server, const QString& scheme)
 {
-    const QString t = TimeText(dlg);
-    return t.size() == 19
-               ? t.mid(1, 2).toInt() * 3600 + t.mid(4, 2).toInt() * 60 + t.mid(7, 2).toInt()
-               : -1;
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        return QString();
+    server.pauseAccepting();
+    return QStringLiteral("%1://127.0.0.1:%2/live").arg(scheme).arg(server.serverPort());
 }
 } // namespace
 
@@ -229,10 +231,8 @@ private slots:
     {
         QFETCH(QString, scheme);
         QTcpServer silent;
-        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
-        silent.pauseAccepting();
-        const QString url =
-            QStringLiteral("%1://127.0.0.1:%2/live").arg(scheme).arg(silent.serverPort());
+        const QString url = SilentServer(silent, scheme);
+        QVERIFY(!url.isEmpty());
         testsupport::UiStallWatch stalls;
         stalls.Start();
         AnswerStreamDialog(url, true);
@@ -275,10 +275,8 @@ private slots:
     {
         QFETCH(QString, scheme);
         QTcpServer silent;
-        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
-        silent.pauseAccepting();
-        const QString url =
-            QStringLiteral("%1://127.0.0.1:%2/live").arg(scheme).arg(silent.serverPort());
+        const QString url = SilentServer(silent, scheme);
+        QVERIFY(!url.isEmpty());
         AnswerStreamDialog(url, true);
         MediaAction(W(), 2)->trigger();
         QTest::qWait(1500); // libvlc is connected and waiting for an answer
@@ -302,9 +300,8 @@ private slots:
     void pauseBehindADeadStopHolds()
     {
         QTcpServer silent;
-        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
-        silent.pauseAccepting();
-        const QString url = QStringLiteral("rtsp://127.0.0.1:%1/live").arg(silent.serverPort());
+        const QString url = SilentServer(silent, "rtsp");
+        QVERIFY(!url.isEmpty());
         AnswerStreamDialog(url, true);
         MediaAction(W(), 2)->trigger();
         QTest::qWait(1500);

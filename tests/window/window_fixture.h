@@ -95,6 +95,14 @@ inline QString TimeText(QWidget* dlg)
 {
     return Child<QLabel>(dlg, "m_staticTime")->text();
 }
+// Seconds elapsed shown by the time text, or -1.
+inline int ElapsedSeconds(QWidget* dlg)
+{
+    const QString t = TimeText(dlg);
+    return t.size() == 19
+               ? t.mid(1, 2).toInt() * 3600 + t.mid(4, 2).toInt() * 60 + t.mid(7, 2).toInt()
+               : -1;
+}
 inline QString GroupTitle(QWidget* dlg)
 {
     return Child<QGroupBox>(dlg, "m_groupControls")->title().replace("&&", "&");
