@@ -73,6 +73,27 @@ private slots:
         QTRY_COMPARE(Players(), 0);
     }
 
+    // While a call hangs, reads give the last values read; new media forgets
+    // the old one's, so that a seek never uses the old clip's length.
+    void newMediaForgetsCachedReads()
+    {
+        auto gate = std::make_shared<Gate>();
+        CMediaEngine engine;
+        engine.OpenMedia(u"/tmp/first.mp4");
+        fakevlc::state().length = 20000;
+        fakevlc::state().time = 5000;
+        QCOMPARE(engine.GetLength(), MediaTime(20000));
+        QCOMPARE(engine.GetTime(), MediaTime(5000));
+        fakevlc::setOnStop([gate] { gate->Wait(); });
+        engine.Stop(); // hangs: reads now come from what was last read
+        QCOMPARE(engine.GetLength(), MediaTime(20000));
+        engine.OpenMedia(u"/tmp/second.mp4"); // queued behind the stop
+        QCOMPARE(engine.GetLength(), MediaTime(-1));
+        QCOMPARE(engine.GetTime(), MediaTime(-1));
+        fakevlc::setOnStop(nullptr);
+        gate->Open();
+    }
+
     // Closing while a call hangs does not wait for it beyond the bound.
     void closingDoesNotWaitForAStuckPlayer()
     {

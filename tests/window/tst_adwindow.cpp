@@ -262,6 +262,29 @@ private slots:
         QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 1);
     }
 
+    // A renderer that dies (killed, out of memory) gives way to our page
+    // rather than leave the window grey.
+    void killedRendererShowsFallback()
+    {
+        LoopbackHttpServer server;
+        ServeAd(server, "<html><head><title>up</title></head><body>ad</body></html>");
+        auto dlg = ShowWindow();
+        QVERIFY(dlg);
+        CDialogAD* ad = AdOf(dlg.get());
+        QTRY_COMPARE_WITH_TIMEOUT(ad->m_browser->PageTitle(), QString("up"), 20000);
+        const qint64 helper = ad->m_browser->Helper()->processId();
+        // Renderers are forked by Chromium's zygotes, whose command line they keep.
+        QList<qint64> renderers;
+        for (qint64 zygote : Renderers(helper))
+            renderers += LiveDescendants(zygote);
+        QVERIFY(!renderers.isEmpty());
+        for (qint64 pid : renderers)
+            ::kill(static_cast<pid_t>(pid), SIGKILL);
+        QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->ShowsFallback(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ad->m_browser->PageTitle(), QString("Corvanite"), 5000);
+        QVERIFY(Responsive(200));
+    }
+
     // A helper that floods its output with no line break (a replaced or
     // broken program) costs the player no memory beyond a line; what it says
     // after a break is still read.
