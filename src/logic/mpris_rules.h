@@ -22,7 +22,7 @@ double VolumeFraction(int percent);
 std::int64_t SeekTargetMs(std::int64_t nowMs, std::int64_t offsetUs, std::int64_t lengthMs);
 
 // SetPosition(microseconds) in ms, or nothing when the position is negative
-// or past a known length: MPRIS has clients' such calls ignored.
+// or past a known length: MPRIS says such a call is ignored.
 std::optional<std::int64_t> SetPositionTargetMs(std::int64_t positionUs, std::int64_t lengthMs);
 
 // What a transport request does in the state playback is in. The window's
