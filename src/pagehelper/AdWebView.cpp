@@ -15,6 +15,10 @@
 #include <QWebEngineView>
 #include <utility>
 
+#if defined(Q_OS_UNIX)
+#include <csignal>
+#endif
+
 namespace {
 
 const char kFallbackPage[] =
@@ -154,6 +158,12 @@ void AdWebView::ShowFallback()
     // A fresh page with no script: the old one's renderer may be stuck in a
     // loop that no navigation would interrupt, and it ends with its page.
     AdPage* old = m_page;
+#if defined(Q_OS_UNIX)
+    // A runaway renderer ends now rather than once its page is gone: its
+    // workers would keep the cores busy meanwhile.
+    if (old && old->renderProcessPid() > 0)
+        ::kill(static_cast<pid_t>(old->renderProcessPid()), SIGKILL);
+#endif
     auto* page = new AdPage(m_profile, m_view);
     page->settings()->setAttribute(QWebEngineSettings::JavascriptEnabled, false);
     InstallPage(page);

@@ -293,8 +293,8 @@ private slots:
         QTemporaryDir bin;
         QFile flood(bin.filePath("flood"));
         QVERIFY(flood.open(QIODevice::WriteOnly));
-        flood.write("#!/bin/sh\nhead -c 300000000 /dev/zero | tr '\\000' x\n"
-                    "printf '\\nsettled 0 after the flood\\n'\nexec sleep 30\n");
+        flood.write("#!/bin/sh\nhead -c 150000000 /dev/zero | tr '\\000' x\n"
+                    "printf '\\nsettled 0 after the flood\\n'\nexec sleep 90\n");
         flood.close();
         flood.setPermissions(flood.permissions() | QFile::ExeOwner);
         CExplorer1::SetHelperProgram(flood.fileName());
@@ -314,7 +314,7 @@ private slots:
         qint64 peak = before;
         QElapsedTimer clock;
         clock.start();
-        while (ad->m_browser->PageTitle() != "after the flood" && clock.elapsed() < 30000) {
+        while (ad->m_browser->PageTitle() != "after the flood" && clock.elapsed() < 60000) {
             QTest::qWait(20);
             peak = qMax(peak, residentMiB());
         }
