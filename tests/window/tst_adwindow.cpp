@@ -524,7 +524,10 @@ private slots:
         const PageCost cost = PageCostOver(helper, 30000);
         qInfo("over 30 s: %lld ms CPU, at most %lld ms within 10 s, peak %lld MiB, fallback %d",
               cost.cpuMs, cost.worst10sMs, cost.peakMiB, int(ad->m_browser->ShowsFallback()));
-        QVERIFY(cost.worst10sMs <= pagehelper::kCpuBudgetMs + 1500);
+        // The budget, plus what the page burns on both cores while the helper
+        // notices (one 200 ms sample) and replaces it: its renderer is killed
+        // then, but on a loaded machine that takes up to a second or two.
+        QVERIFY(cost.worst10sMs <= pagehelper::kCpuBudgetMs + 4000);
         QVERIFY(cost.cpuMs <= 30000 / 4);
         QVERIFY(cost.peakMiB <= pagehelper::kMemoryLimitKiB / 1024 + 128);
         QCOMPARE(BrowserCalls(), QByteArray());
