@@ -5,6 +5,7 @@
 #include "dialogtemplate.h"
 
 #include <QGroupBox>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -304,6 +305,16 @@ void CCorvaniteDlg::OnOkClicked()
 void CCorvaniteDlg::reject()
 {
     OnCancelClicked();
+}
+
+// The close box, Alt+F4, a desktop's Quit: Cancel, as Esc. Qt destroys a
+// window's native windows once its close is accepted, while libvlc may still
+// draw into the video area's until the engine is released in the destructor:
+// the window is only hidden here, and goes with this object, as on Esc.
+void CCorvaniteDlg::closeEvent(QCloseEvent* event)
+{
+    QDialog::closeEvent(event);
+    event->ignore();
 }
 
 void CCorvaniteDlg::OnCancelClicked()

@@ -1,6 +1,7 @@
 #include "CMediaEngine.h"
 
 #include "CMediaEngineImpl.h"
+#include "CommandQueue.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -15,6 +16,11 @@ void CMediaEngine::PrepareProcess()
     // resident memory then climbs with each open. Two arenas serve a player.
     mallopt(M_ARENA_MAX, 2);
 #endif
+}
+
+bool CMediaEngine::CallsStillRunning()
+{
+    return CommandQueue::WorkersRunning() > 0;
 }
 
 CMediaEngine::CMediaEngine() : m_impl(std::make_unique<CMediaEngineImpl>()) {}

@@ -44,6 +44,9 @@ public:
     // Once, before any thread starts: sets the process up for libvlc's way of
     // using memory (see CMediaEngine.cpp).
     static void PrepareProcess();
+    // Whether a libvlc call of any engine, now destroyed or not, still runs
+    // on its own thread: one a dead server keeps past the engine's end.
+    static bool CallsStillRunning();
 
     CMediaEngine();
     ~CMediaEngine();

@@ -50,7 +50,9 @@ libvlc_instance_t* CreateInstance()
 #define CORVANITE_ENGINE_CALL_WAIT_MS 80
 #endif
 constexpr int kCallWaitMs = CORVANITE_ENGINE_CALL_WAIT_MS;
-constexpr int kShutdownWaitMs = 500;
+// Stopping a player whose video output is still starting takes libvlc a
+// second or more on a busy machine; the window is already hidden by then.
+constexpr int kShutdownWaitMs = 2000;
 // A command still running this long when the next one comes is taken for
 // stuck (a dead sftp or smb server, a snapshot written into a pipe): libvlc
 // may not return from it for minutes, and the user's next commands go to a

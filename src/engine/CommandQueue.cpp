@@ -1,5 +1,6 @@
 #include "CommandQueue.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -23,14 +24,19 @@ struct CommandQueue::State
 
 namespace {
 
+// Workers of every queue in the process that have not returned yet.
+std::atomic<int> g_workers{0};
+
 void Work(const std::shared_ptr<CommandQueue::State>& s)
 {
     std::unique_lock<std::mutex> lock(s->lock);
     for (;;) {
         // A caller's query holds the worker off while it runs.
         s->changed.wait(lock, [&] { return !s->running && (!s->pending.empty() || s->stopping); });
-        if (s->pending.empty())
+        if (s->pending.empty()) {
+            --g_workers;
             return; // stopping, and everything posted has run
+        }
         std::function<void()> command = std::move(s->pending.front());
         s->pending.pop_front();
         s->running = true;
@@ -51,6 +57,7 @@ void Work(const std::shared_ptr<CommandQueue::State>& s)
 
 CommandQueue::CommandQueue() : m_state(std::make_shared<State>())
 {
+    ++g_workers;
     m_state->worker = std::thread(Work, m_state);
 }
 
@@ -130,4 +137,9 @@ void CommandQueue::Shutdown(std::function<void()> last, int waitMs)
         s.worker.join();
     else
         s.worker.detach();
+}
+
+int CommandQueue::WorkersRunning()
+{
+    return g_workers.load();
 }

@@ -35,6 +35,9 @@ public:
     // waitMs; a worker still stuck in a command after that is left to end
     // on its own (it holds nothing of this object's).
     void Shutdown(std::function<void()> last, int waitMs);
+    // Workers of all queues in the process that have not ended yet, those
+    // left stuck by Shutdown included.
+    static int WorkersRunning();
 
     // What the queue shares with its worker, which may outlive it.
     struct State;

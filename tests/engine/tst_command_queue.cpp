@@ -152,6 +152,7 @@ private slots:
     {
         auto gate = std::make_shared<Gate>();
         auto last = std::make_shared<std::atomic<bool>>(false);
+        const int before = CommandQueue::WorkersRunning();
         QElapsedTimer clock;
         {
             CommandQueue queue;
@@ -161,9 +162,13 @@ private slots:
         }
         QVERIFY(MsSince(clock) < 1000);
         QVERIFY(!*last);
+        // The process can tell that a worker still runs (it must not exit
+        // normally under one).
+        QCOMPARE(CommandQueue::WorkersRunning(), before + 1);
         // The worker, left on its own, still finishes what it was given.
         gate->Open();
         QTRY_VERIFY(*last);
+        QTRY_COMPARE(CommandQueue::WorkersRunning(), before);
     }
 };
 

@@ -97,6 +97,7 @@ private slots:
     // Closing while a call hangs does not wait for it beyond the bound.
     void closingDoesNotWaitForAStuckPlayer()
     {
+        QTRY_VERIFY(!CMediaEngine::CallsStillRunning()); // nothing left from before
         auto gate = std::make_shared<Gate>();
         QElapsedTimer clock;
         {

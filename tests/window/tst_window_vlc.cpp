@@ -465,6 +465,31 @@ private slots:
         QCOMPARE(TimeText(W()), text); // stopped: no more refreshes
     }
 
+    // The close box (or a desktop's Quit) while the video output starts and
+    // while it plays: libvlc may still draw into the video area's native
+    // window, which must outlive the window's close and go with the window.
+    void closeKeepsTheVideoWindowUntilReleased_data()
+    {
+        QTest::addColumn<bool>("waitForPlay");
+        QTest::newRow("output starting") << false;
+        QTest::newRow("playing") << true;
+    }
+    void closeKeepsTheVideoWindowUntilReleased()
+    {
+        QFETCH(bool, waitForPlay);
+        auto* video = Child<QWidget>(W(), "m_staticVideo");
+        const WId id = video->winId();
+        OpenClip(MediaPath("clip.mp4"));
+        if (waitForPlay)
+            QTRY_VERIFY_WITH_TIMEOUT(Position()->value() > 5, 20000);
+        W()->close();
+        QVERIFY(!W()->isVisible());
+        QCOMPARE(m_dlg->result(), int(QDialog::Rejected));
+        QVERIFY(video->windowHandle() && video->windowHandle()->handle());
+        QCOMPARE(video->internalWinId(), id);
+        m_dlg.reset(); // the engine is released, then the native windows go
+    }
+
     // Enter on a trackbar ends the window without stopping; the window is then
     // destroyed while events still flow. (This suite is not in the sanitizer
     // runs; the same tear-down runs under AddressSanitizer in tst_window_start,
