@@ -50,9 +50,12 @@ libvlc_instance_t* CreateInstance()
 #define CORVANITE_ENGINE_CALL_WAIT_MS 80
 #endif
 constexpr int kCallWaitMs = CORVANITE_ENGINE_CALL_WAIT_MS;
-// Stopping a player whose video output is still starting takes libvlc a
-// second or more on a busy machine; the window is already hidden by then.
-constexpr int kShutdownWaitMs = 2000;
+// Closing waits for the release longer once the media has played: stopping
+// then ends a video output drawing into the window, which on a busy machine
+// takes libvlc a second or more while the output is still starting. Media
+// that never played is held by its source, and is waited for briefly.
+constexpr int kShutdownWaitMs = 500;
+constexpr int kShutdownAfterPlayWaitMs = 2000;
 // A command still running this long when the next one comes is taken for
 // stuck (a dead sftp or smb server, a snapshot written into a pipe): libvlc
 // may not return from it for minutes, and the user's next commands go to a
@@ -124,7 +127,7 @@ CMediaEngineImpl::~CMediaEngineImpl()
             if (instance)
                 libvlc_release(instance);
         },
-        kShutdownWaitMs);
+        m_shared->played ? kShutdownAfterPlayWaitMs : kShutdownWaitMs);
 }
 
 void CMediaEngineImpl::Command(std::function<void(libvlc_media_player_t*, Shared&)> command)
@@ -163,6 +166,7 @@ void CMediaEngineImpl::SetAside()
     // What waited behind the stuck command runs on the fresh player, first.
     std::deque<std::function<void()>> waiting = m_commands->TakePending();
     m_shared->player = fresh;
+    m_shared->played = false;
     // The stuck player is released on its own worker when libvlc returns,
     // or left to the process's end; nobody waits for it.
     m_commands->Shutdown([stuck] { libvlc_media_player_release(stuck); }, 0);
@@ -190,6 +194,8 @@ void CMediaEngineImpl::Relay(const libvlc_event_t* event, void* self)
         copy.newLength = event->u.media_player_length_changed.new_length;
     // A Pause the media was too young for: queued now that it plays (a post,
     // not a libvlc call: nothing here waits on libvlc).
+    if (event->type == libvlc_MediaPlayerPlaying)
+        impl->m_shared->played = true;
     if (event->type == libvlc_MediaPlayerPlaying &&
         impl->m_shared->pauseWhenPlaying.exchange(false))
         impl->m_commands->Post(
@@ -357,6 +363,7 @@ void CMediaEngineImpl::OpenMedia(const char16_t* path)
     Command([media, previous](libvlc_media_player_t* player, Shared& shared) {
         shared.pauseWhenPlaying = false;
         libvlc_media_player_set_media(player, media);
+        shared.played = false;
         // The player keeps its own reference to the item it plays.
         if (previous)
             libvlc_media_release(previous);

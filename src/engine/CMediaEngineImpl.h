@@ -49,6 +49,9 @@ public:
         // would drop it: applied once the media plays. Play, Stop and Open
         // clear it (the user's later wish wins).
         std::atomic<bool> pauseWhenPlaying{false};
+        // The media set on the player has played: libvlc may have a video
+        // output in our window, which only the player's stop ends.
+        std::atomic<bool> played{false};
     };
 
 private:

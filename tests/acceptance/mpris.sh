@@ -49,10 +49,6 @@ done
 [ "$(playerctl --player=corvanite status)" = Stopped ] || fail "the first one played too"
 quit_and_wait "org.mpris.MediaPlayer2.corvanite.instance$pid2" "$pid2"
 pid2=""
-# Quit as soon as it plays: the video output may still be starting, and its
-# window must stay until libvlc lets go of it.
-grep -E "window not valid|bad X11 window" "$work/log2" &&
-    fail "the video window went before the player"
 wait_players 1
 quit_and_wait org.mpris.MediaPlayer2.corvanite "$pid"
 pid=""

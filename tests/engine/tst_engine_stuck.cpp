@@ -94,6 +94,34 @@ private slots:
         gate->Open();
     }
 
+    // A stop that takes libvlc a second: once the media has played, closing
+    // waits for it (it ends a video output in the window), and the player is
+    // released before the engine is gone; media that never played is given
+    // up on after half a second.
+    void closingWaitsLongerOncePlayed_data()
+    {
+        QTest::addColumn<bool>("played");
+        QTest::newRow("played") << true;
+        QTest::newRow("never played") << false;
+    }
+    void closingWaitsLongerOncePlayed()
+    {
+        QFETCH(bool, played);
+        {
+            CMediaEngine engine;
+            engine.AttachEvent([](const EngineEvent*, void*) {}, nullptr);
+            engine.OpenMedia(u"/tmp/first.mp4");
+            engine.Play();
+            if (played)
+                fakevlc::fire(kEnginePlaying);
+            fakevlc::setOnStop([] { std::this_thread::sleep_for(std::chrono::seconds(1)); });
+            engine.Stop();
+        }
+        QCOMPARE(Players(), played ? 0 : 1);
+        QTRY_COMPARE(Players(), 0);
+        fakevlc::setOnStop(nullptr);
+    }
+
     // Closing while a call hangs does not wait for it beyond the bound.
     void closingDoesNotWaitForAStuckPlayer()
     {

@@ -148,7 +148,10 @@ private slots:
     {
         auto dlg = ShowWindow();
         QVERIFY(dlg);
-        QVERIFY(dlg->close());
+        // Qt's close is turned into Cancel, as Esc: the window hides and
+        // keeps its native windows until it is destroyed (close() says false).
+        dlg->close();
+        QVERIFY(!dlg->isVisible());
         QCOMPARE(dlg->result(), int(QDialog::Rejected));
         QCOMPARE(fakevlc::callCount("libvlc_media_player_stop"), 1);
     }
