@@ -4,8 +4,8 @@
 #include "CAboutDlg.h"
 #include "dialogtemplate.h"
 
-#include <QGroupBox>
 #include <QCloseEvent>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>

@@ -192,10 +192,10 @@ void CMediaEngineImpl::Relay(const libvlc_event_t* event, void* self)
         copy.newTime = event->u.media_player_time_changed.new_time;
     else if (event->type == libvlc_MediaPlayerLengthChanged)
         copy.newLength = event->u.media_player_length_changed.new_length;
-    // A Pause the media was too young for: queued now that it plays (a post,
-    // not a libvlc call: nothing here waits on libvlc).
     if (event->type == libvlc_MediaPlayerPlaying)
         impl->m_shared->played = true;
+    // A Pause the media was too young for: queued now that it plays (a post,
+    // not a libvlc call: nothing here waits on libvlc).
     if (event->type == libvlc_MediaPlayerPlaying &&
         impl->m_shared->pauseWhenPlaying.exchange(false))
         impl->m_commands->Post(
