@@ -51,11 +51,12 @@ libvlc_instance_t* CreateInstance()
 #endif
 constexpr int kCallWaitMs = CORVANITE_ENGINE_CALL_WAIT_MS;
 // Closing waits for the release longer once the media has played: stopping
-// then ends a video output drawing into the window, which on a busy machine
-// takes libvlc a second or more while the output is still starting. Media
+// then ends a video output drawing into the window (and releases the screen
+// saver), which takes libvlc 0.3 s on an idle machine and 2 s or more on a
+// busy one. The window is hidden by then; only the process waits. Media
 // that never played is held by its source, and is waited for briefly.
 constexpr int kShutdownWaitMs = 500;
-constexpr int kShutdownAfterPlayWaitMs = 2000;
+constexpr int kShutdownAfterPlayWaitMs = 5000;
 // A command still running this long when the next one comes is taken for
 // stuck (a dead sftp or smb server, a snapshot written into a pipe): libvlc
 // may not return from it for minutes, and the user's next commands go to a

@@ -6,7 +6,7 @@
 set -eu
 app=$1 standin=$2 media=$3
 . "$(dirname "$0")/xdo.sh"
-test_prologue "calls"
+test_prologue "calls log"
 
 start_session_bus
 mkfifo "$work/keep"

@@ -94,10 +94,10 @@ private slots:
         gate->Open();
     }
 
-    // A stop that takes libvlc a second: once the media has played, closing
-    // waits for it (it ends a video output in the window), and the player is
-    // released before the engine is gone; media that never played is given
-    // up on after half a second.
+    // A stop that takes libvlc 3 s, as on a busy machine: once the media has
+    // played, closing waits for it (it ends a video output in the window),
+    // and the player is released before the engine is gone; media that never
+    // played is given up on after half a second.
     void closingWaitsLongerOncePlayed_data()
     {
         QTest::addColumn<bool>("played");
@@ -114,7 +114,7 @@ private slots:
             engine.Play();
             if (played)
                 fakevlc::fire(kEnginePlaying);
-            fakevlc::setOnStop([] { std::this_thread::sleep_for(std::chrono::seconds(1)); });
+            fakevlc::setOnStop([] { std::this_thread::sleep_for(std::chrono::seconds(3)); });
             engine.Stop();
         }
         QCOMPARE(Players(), played ? 0 : 1);
