@@ -18,6 +18,12 @@ QString& HelperOverride()
     return path;
 }
 
+pagehelper::PageLimits& LimitsOverride()
+{
+    static pagehelper::PageLimits limits;
+    return limits;
+}
+
 pagehelper::Message SizeMessage(const QSize& size)
 {
     pagehelper::Message m;
@@ -77,6 +83,16 @@ void CExplorer1::SetHelperProgram(const QString& path)
     HelperOverride() = path;
 }
 
+pagehelper::PageLimits CExplorer1::PageLimits()
+{
+    return LimitsOverride();
+}
+
+void CExplorer1::SetPageLimits(const pagehelper::PageLimits& limits)
+{
+    LimitsOverride() = limits;
+}
+
 QProcess* CExplorer1::Helper() const
 {
     return m_helper && m_helper->state() != QProcess::NotRunning ? m_helper.data() : nullptr;
@@ -119,7 +135,9 @@ void CExplorer1::StartHelper()
     m_helper->start(program, {QLatin1String(pagehelper::kParentOption),
                               QString::number(static_cast<qulonglong>(winId())),
                               QLatin1String(pagehelper::kSizeOption),
-                              QStringLiteral("%1x%2").arg(width()).arg(height())});
+                              QStringLiteral("%1x%2").arg(width()).arg(height()),
+                              QLatin1String(pagehelper::kLimitsOption),
+                              QString::fromStdString(pagehelper::EncodeLimits(PageLimits()))});
     if (!m_pending.isEmpty())
         Navigate(m_pending.toString());
 }

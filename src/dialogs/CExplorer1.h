@@ -5,6 +5,8 @@
 // windows are on screen; Navigate before then only records the address.
 #pragma once
 
+#include "page_protocol.h"
+
 #include <QPointer>
 #include <QProcess>
 #include <QUrl>
@@ -30,6 +32,10 @@ public:
     // libexec folder; empty when there is none. Tests may name another.
     static QString HelperProgram();
     static void SetHelperProgram(const QString& path);
+    // What the helper's page may do before it gives way to the fallback;
+    // the defaults unless a test sets others. Read when a helper starts.
+    static pagehelper::PageLimits PageLimits();
+    static void SetPageLimits(const pagehelper::PageLimits& limits);
 
 signals:
     // The page, or the helper's fallback, has finished loading.

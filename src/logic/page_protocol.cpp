@@ -1,6 +1,7 @@
 #include "page_protocol.h"
 
 #include <charconv>
+#include <iterator>
 
 namespace pagehelper {
 
@@ -81,6 +82,40 @@ Message Decode(std::string_view line)
     if (m.kind == Kind::Invalid)
         return Message();
     return m;
+}
+
+bool PageLimits::operator==(const PageLimits& other) const
+{
+    return stallMs == other.stallMs && cpuWindowMs == other.cpuWindowMs &&
+           cpuBudgetMs == other.cpuBudgetMs && memoryKiB == other.memoryKiB &&
+           sampleMs == other.sampleMs;
+}
+
+std::string EncodeLimits(const PageLimits& limits)
+{
+    std::string text;
+    for (int value : {limits.stallMs, limits.cpuWindowMs, limits.cpuBudgetMs, limits.memoryKiB,
+                      limits.sampleMs})
+        text += (text.empty() ? "" : ",") + std::to_string(value);
+    return text;
+}
+
+bool DecodeLimits(std::string_view text, PageLimits& limits)
+{
+    PageLimits read;
+    int* const fields[] = {&read.stallMs, &read.cpuWindowMs, &read.cpuBudgetMs, &read.memoryKiB,
+                           &read.sampleMs};
+    for (std::size_t i = 0; i < std::size(fields); ++i) {
+        const std::size_t comma = text.find(',');
+        const bool last = i + 1 == std::size(fields);
+        if ((comma == std::string_view::npos) != last)
+            return false;
+        if (!ToInt(text.substr(0, comma), *fields[i]) || *fields[i] <= 0)
+            return false;
+        text = last ? std::string_view() : text.substr(comma + 1);
+    }
+    limits = read;
+    return true;
 }
 
 } // namespace pagehelper

@@ -39,20 +39,41 @@ inline constexpr int kMaxLineBytes = 4096;
 // What the player passes on the helper's command line.
 inline constexpr char kParentOption[] = "--parent-window";
 inline constexpr char kSizeOption[] = "--size";
-// How long a page may take before the helper's own page replaces it.
-inline constexpr int kLoadTimeoutMs = 8000;
-// Once the page has loaded, its processes together may use this much CPU
-// within any window of time: a quarter of one core. An ad at rest uses next
-// to nothing; past the budget the page is replaced by the fallback.
-inline constexpr int kCpuWindowMs = 10000;
-inline constexpr int kCpuBudgetMs = 2500;
-// The page's processes together may hold this much private memory (KiB),
-// from the first navigation on. Chromium's processes and the helper hold about
-// 90 MiB with an ad of ours loaded, and an ad needs tens of MiB more; past the
-// bound the page is replaced at once.
-inline constexpr int kMemoryLimitKiB = 256 * 1024;
-// How often the page's processes are sampled (ms).
-inline constexpr int kSampleMs = 200;
+inline constexpr char kLimitsOption[] = "--limits";
+
+// What the page may do before the helper's own page replaces it for good. The
+// player passes them to the helper; only tests change them.
+//
+// The rule is the harm a user would notice, not what drawing an ad costs:
+// without a GPU, Chromium draws an animated ad in the page's own processes
+// at about a third of a core, and those processes run at a lower priority
+// than the player, so the video comes first whatever the page does. What a
+// user calls runaway is replaced: more than half a core over any 30 s (as
+// browsers unload an egregious ad), or more private memory than the bound.
+struct PageLimits
+{
+    // A load that makes no progress for this long (nothing arrives, nothing
+    // is drawn) gives way; one still arriving does not.
+    int stallMs = 8000;
+    // Once the page has loaded, its processes together may use cpuBudgetMs of
+    // CPU within any cpuWindowMs.
+    int cpuWindowMs = 30000;
+    int cpuBudgetMs = 15000;
+    // Private memory (KiB) of the page's processes together, from the first
+    // navigation on. Chromium's processes and the helper hold about 90 MiB
+    // with an ad loaded, and an ad needs tens of MiB more.
+    int memoryKiB = 256 * 1024;
+    // How often the page's processes are sampled (ms).
+    int sampleMs = 200;
+
+    bool operator==(const PageLimits& other) const;
+};
+
+// "stall,window,budget,memory,sample": the value of kLimitsOption.
+std::string EncodeLimits(const PageLimits& limits);
+// False, and limits unchanged, for anything but five positive integers.
+bool DecodeLimits(std::string_view text, PageLimits& limits);
+
 // The program's file name, next to the player or in the install's libexec.
 #if defined(_WIN32)
 inline constexpr char kHelperFile[] = "corvanite-page.exe";

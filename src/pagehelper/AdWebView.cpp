@@ -29,13 +29,13 @@ const char kFallbackPage[] =
 
 } // namespace
 
-AdWebView::AdWebView(QWidget* parent)
-    : QWidget(parent),
-      m_meter(pagehelper::kCpuWindowMs, pagehelper::kCpuBudgetMs, pagehelper::kMemoryLimitKiB)
+AdWebView::AdWebView(const pagehelper::PageLimits& limits, QWidget* parent)
+    : QWidget(parent), m_limits(limits),
+      m_meter(limits.cpuWindowMs, limits.cpuBudgetMs, limits.memoryKiB)
 {
     m_loadTimer.setSingleShot(true);
     connect(&m_loadTimer, &QTimer::timeout, this, &AdWebView::ShowFallback);
-    m_sampleTimer.setInterval(pagehelper::kSampleMs);
+    m_sampleTimer.setInterval(m_limits.sampleMs);
     connect(&m_sampleTimer, &QTimer::timeout, this, &AdWebView::SampleProcesses);
     m_clock.start();
 
@@ -86,6 +86,12 @@ void AdWebView::InstallPage(AdPage* page)
         if (page == m_page && !m_showsFallback)
             ShowFallback();
     });
+    // A page still arriving is not stuck: each step of its load gives it
+    // another stall's time.
+    connect(page, &QWebEnginePage::loadProgress, this, [this, page] {
+        if (page == m_page)
+            NoteProgress();
+    });
     connect(page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         switch (info.status()) {
         case QWebEngineLoadingInfo::LoadSucceededStatus:
@@ -112,10 +118,16 @@ void AdWebView::Navigate(const QUrl& url)
         return;
     m_requested = url;
     m_view->load(url);
-    m_loadTimer.start(pagehelper::kLoadTimeoutMs);
+    m_loadTimer.start(m_limits.stallMs);
     // Memory is watched from the first navigation on, CPU once loaded.
     if (!m_sampleTimer.isActive())
         m_sampleTimer.start();
+}
+
+void AdWebView::NoteProgress()
+{
+    if (m_loadTimer.isActive())
+        m_loadTimer.start(m_limits.stallMs);
 }
 
 void AdWebView::OnLoadFinished(bool ok)
@@ -130,8 +142,8 @@ void AdWebView::OnLoadFinished(bool ok)
         return;
     }
     if (!std::exchange(m_loaded, true)) // what loading cost is not counted
-        m_meter = corvanite::PageMeter(pagehelper::kCpuWindowMs, pagehelper::kCpuBudgetMs,
-                                       pagehelper::kMemoryLimitKiB);
+        m_meter = corvanite::PageMeter(m_limits.cpuWindowMs, m_limits.cpuBudgetMs,
+                                       m_limits.memoryKiB);
     emit Settled(false, m_view->title());
 }
 

@@ -1,12 +1,13 @@
 // The page helper's web view: one remote page, locked down (AdPage), in an
-// off-the-record profile kept in memory. A page that cannot be loaded, has not
-// loaded in time, whose renderer died, that holds too much memory, or whose
-// processes use more than their CPU budget after loading is replaced by a
-// small page of ours, in a fresh page so that a hung renderer goes with the
-// old one. The replacement stays.
+// off-the-record profile kept in memory. A page that cannot be loaded, whose
+// load makes no progress for a while, whose renderer died, that holds too much
+// memory, or whose processes run away with the CPU after loading is replaced
+// by a small page of ours (pagehelper::PageLimits), in a fresh page so that a
+// hung renderer goes with the old one. The replacement stays.
 #pragma once
 
 #include "page_meter.h"
+#include "page_protocol.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -22,7 +23,7 @@ class AdWebView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AdWebView(QWidget* parent = nullptr);
+    explicit AdWebView(const pagehelper::PageLimits& limits, QWidget* parent = nullptr);
     ~AdWebView() override;
 
     void Navigate(const QUrl& url);
@@ -40,10 +41,12 @@ private:
     void OnLoadFinished(bool ok);
     void ShowFallback();
     void SampleProcesses();
+    void NoteProgress();
 
     QWebEngineProfile* m_profile = nullptr;
     QWebEngineView* m_view = nullptr;
     QPointer<AdPage> m_page;
+    pagehelper::PageLimits m_limits;
     QUrl m_requested;
     QTimer m_loadTimer;
     QTimer m_sampleTimer;

@@ -7,6 +7,7 @@
 #include "page_protocol.h"
 
 #include <QApplication>
+#include <QQuickWindow>
 #include <QSocketNotifier>
 #include <QUrl>
 #include <QWindow>
@@ -31,6 +32,7 @@ struct Options
 {
     WId parent = 0;
     QSize size;
+    pagehelper::PageLimits limits;
 };
 
 bool ParseOptions(const QStringList& args, Options& options)
@@ -45,6 +47,9 @@ bool ParseOptions(const QStringList& args, Options& options)
             const QStringList wh = args[i + 1].split(QLatin1Char('x'));
             if (wh.size() == 2)
                 options.size = QSize(wh[0].toInt(), wh[1].toInt());
+        } else if (args[i] == QLatin1String(pagehelper::kLimitsOption)) {
+            if (!pagehelper::DecodeLimits(args[i + 1].toStdString(), options.limits))
+                return false;
         }
     }
     return options.parent != 0 && options.size.isValid();
@@ -96,21 +101,25 @@ int main(int argc, char** argv)
     if (nice(10) == -1)
         std::perror("corvanite-page: nice");
 #endif
-    // The view's native window must be an OpenGL one from the start: Qt
-    // replaces a widget's native window when it first gains an OpenGL child,
-    // and the replacement would forget the foreign parent.
-    qputenv("QT_WIDGETS_RHI", "1");
+    // The page is drawn in software, all of it: with no GPU (Mesa's llvmpipe)
+    // OpenGL costs an animated ad three to four times the CPU of Qt Quick's
+    // software renderer, which Chromium then feeds with software frames. The
+    // view stays a plain widget, so its native window, the child of the
+    // player's, is never replaced by an OpenGL one.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     KeepCachesInMemory();
     QApplication app(argc, argv);
 
     Options options;
     if (!ParseOptions(app.arguments(), options)) {
-        std::fprintf(stderr, "usage: corvanite-page %s WINDOW-ID %s WxH\n",
-                     pagehelper::kParentOption, pagehelper::kSizeOption);
+        std::fprintf(stderr, "usage: corvanite-page %s WINDOW-ID %s WxH [%s %s]\n",
+                     pagehelper::kParentOption, pagehelper::kSizeOption,
+                     pagehelper::kLimitsOption,
+                     pagehelper::EncodeLimits(pagehelper::PageLimits()).c_str());
         return 2;
     }
     QWindow* host = QWindow::fromWinId(options.parent);
-    auto* view = new AdWebView;
+    auto* view = new AdWebView(options.limits);
     view->setAttribute(Qt::WA_NativeWindow);
     view->winId();
     view->windowHandle()->setParent(host);
