@@ -4,7 +4,9 @@
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <memory>
 
 LoopbackHttpServer::LoopbackHttpServer()
@@ -36,6 +38,14 @@ void LoopbackHttpServer::addFile(const QString& path, const QByteArray& body,
 {
     QMutexLocker guard(&m_lock);
     m_files.insert(path, File{body, contentType});
+}
+
+void LoopbackHttpServer::addSlowFile(const QString& path, const QByteArray& body,
+                                     const QByteArray& contentType, int spreadMs,
+                                     bool stallHalfway)
+{
+    QMutexLocker guard(&m_lock);
+    m_files.insert(path, File{body, contentType, spreadMs, stallHalfway});
 }
 
 void LoopbackHttpServer::addRedirect(const QString& path, const QByteArray& location)
@@ -81,15 +91,35 @@ void LoopbackHttpServer::onNewConnection()
                     return;
                 const QByteArray request = buffer->left(end + 4);
                 buffer->remove(0, end + 4);
-                const QByteArray reply = respond(request);
+                File slow;
+                const QByteArray reply = respond(request, &slow);
                 if (!reply.isEmpty())
                     socket->write(reply);
+                if (slow.spreadMs > 0)
+                    sendSlowly(socket, slow);
             }
         });
     }
 }
 
-QByteArray LoopbackHttpServer::respond(const QByteArray& request)
+// The body in pieces on this thread's timer; the socket may go first.
+void LoopbackHttpServer::sendSlowly(QTcpSocket* socket, const File& file)
+{
+    constexpr int kPieces = 20;
+    const int last = file.stallHalfway ? kPieces / 2 : kPieces;
+    QPointer<QTcpSocket> to(socket);
+    for (int i = 0; i < last; ++i) {
+        const QByteArray piece = file.body.mid(file.body.size() * i / kPieces,
+                                               file.body.size() * (i + 1) / kPieces -
+                                                   file.body.size() * i / kPieces);
+        QTimer::singleShot(file.spreadMs * (i + 1) / kPieces, Qt::PreciseTimer, socket, [to, piece] {
+            if (to)
+                to->write(piece);
+        });
+    }
+}
+
+QByteArray LoopbackHttpServer::respond(const QByteArray& request, File* slow)
 {
     const QList<QByteArray> lines = request.split('\n');
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
@@ -134,5 +164,9 @@ QByteArray LoopbackHttpServer::respond(const QByteArray& request)
                 QByteArray::number(from + slice.size() - 1) + "/" +
                 QByteArray::number(body.size()) + "\r\n";
     head += "\r\n";
+    if (it->spreadMs > 0 && !partial && first.value(0) == "GET") {
+        *slow = *it;
+        return head;
+    }
     return first.value(0) == "HEAD" ? head : head + slice;
 }

@@ -1,6 +1,7 @@
 // A small HTTP/1.1 server on 127.0.0.1 for tests, on a thread of its own so
 // that a test blocked in a libvlc call cannot starve it. Serves fixed bodies
-// (with byte ranges, which libvlc uses to seek), or accepts and never answers.
+// (with byte ranges, which libvlc uses to seek), slowly, or accepts and never
+// answers.
 #pragma once
 
 #include <QByteArray>
@@ -10,6 +11,7 @@
 #include <QThread>
 
 class QTcpServer;
+class QTcpSocket;
 
 class LoopbackHttpServer
 {
@@ -20,6 +22,10 @@ public:
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     void addFile(const QString& path, const QByteArray& body, const QByteArray& contentType);
+    // Sends the head at once and the body in 20 pieces spread over spreadMs;
+    // with stallHalfway, only the first half of them, and then nothing more.
+    void addSlowFile(const QString& path, const QByteArray& body, const QByteArray& contentType,
+                     int spreadMs, bool stallHalfway = false);
     // Answers GET path (any query) with 302 to location.
     void addRedirect(const QString& path, const QByteArray& location);
     // Accept connections and read requests, but never send a byte back.
@@ -34,9 +40,13 @@ private:
     {
         QByteArray body;
         QByteArray contentType;
+        int spreadMs = 0;
+        bool stallHalfway = false;
     };
     void onNewConnection();
-    QByteArray respond(const QByteArray& request);
+    // The reply to request; for a slow file, its head only, and the file in slow.
+    QByteArray respond(const QByteArray& request, File* slow);
+    void sendSlowly(QTcpSocket* socket, const File& file);
 
     QThread m_thread;
     QTcpServer* m_server = nullptr; // lives on m_thread

@@ -2,13 +2,9 @@
 // WebEngine, against pages served on 127.0.0.1 by this test: the page drawn
 // inside the player's window, the fallbacks, the helper's lifetime, and
 // hostile pages that must not act on the player or the machine.
-#include "CDialogAD.h"
-#include "CExplorer1.h"
 #include "fake_libvlc.h"
-#include "loopback_http_server.h"
+#include "page_fixture.h"
 #include "page_protocol.h"
-#include "processes.h"
-#include "test_support.h"
 #include "window_fixture.h"
 
 #include <QDir>
@@ -16,20 +12,26 @@
 #include <QScreen>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 #include <unistd.h>
 
 using namespace windowtest;
+using namespace pagetest;
 using testsupport::LiveDescendants;
 
 namespace {
-const char kPage[] = "/sociality/ad_corvanite.htm";
-
-CDialogAD* AdOf(QWidget* dlg)
-{
-    return dlg->findChild<CDialogAD*>();
-}
+// Short limits, so that each hostile page is proved in seconds: the same
+// half a core as the player's own limits, within a 2 s window; a load may
+// stall for 4 s. The memory bound is the player's own.
+const pagehelper::PageLimits kLimits = [] {
+    pagehelper::PageLimits limits;
+    limits.stallMs = 4000;
+    limits.cpuWindowMs = 2000;
+    limits.cpuBudgetMs = 1000;
+    return limits;
+}();
 
 // The UI thread answers a timer within a few event-loop turns.
 bool Responsive(int withinMs)
@@ -48,19 +50,6 @@ QList<qint64> PageProcesses()
 {
     return LiveDescendants(getpid(), "corvanite-page") +
            LiveDescendants(getpid(), "QtWebEngineProcess");
-}
-
-// Chromium's processes below the helper: zygotes, and the renderers they fork
-// (which keep the zygote's command line).
-QList<qint64> Renderers(qint64 helper)
-{
-    return LiveDescendants(helper, "QtWebEngineProcess");
-}
-
-void ServeAd(LoopbackHttpServer& server, const QByteArray& html)
-{
-    server.addFile(kPage, html, "text/html; charset=utf-8");
-    qputenv("CORVANITE_AD_HOST", QByteArray("127.0.0.1:") + QByteArray::number(server.port()));
 }
 
 // Sums the CPU time all renderers of the helper use over a span (ms), the
@@ -89,44 +78,12 @@ qint64 RendererCpuOver(qint64 helper, int spanMs)
     return total;
 }
 
-// What the page's processes (the helper and all below it) cost over a span:
-// the CPU they used in all, the most within any 10 s, and the peak of their
-// private memory summed.
-struct PageCost
+// A real click through the X server at the centre of w, as the user's mouse makes it.
+bool ClickCentre(QWidget* w)
 {
-    qint64 cpuMs = 0;
-    qint64 worst10sMs = 0;
-    qint64 peakMiB = 0;
-};
-PageCost PageCostOver(qint64 helper, int spanMs)
-{
-    PageCost cost;
-    QHash<qint64, qint64> last;          // pid: CPU at its last sample
-    QList<QPair<qint64, qint64>> points; // wall, CPU used so far
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < spanMs) {
-        qint64 memory = 0;
-        QList<qint64> processes = LiveDescendants(helper);
-        processes << helper;
-        for (qint64 pid : std::as_const(processes)) {
-            const qint64 cpu = testsupport::ProcessCpuMs(pid);
-            if (cpu < 0)
-                continue;
-            memory += qMax<qint64>(testsupport::ProcessPrivateKiB(pid), 0);
-            // A process first seen after the start counts whole.
-            const qint64 from = last.value(pid, points.isEmpty() ? cpu : 0);
-            cost.cpuMs += qMax<qint64>(cpu - from, 0);
-            last.insert(pid, cpu);
-        }
-        cost.peakMiB = qMax(cost.peakMiB, memory / 1024);
-        points.append({clock.elapsed(), cost.cpuMs});
-        for (const auto& p : points)
-            if (points.last().first - p.first <= 10000)
-                cost.worst10sMs = qMax(cost.worst10sMs, points.last().second - p.second);
-        QTest::qWait(100);
-    }
-    return cost;
+    const QPoint at = w->mapToGlobal(w->rect().center());
+    return QProcess::execute("xdotool", {"mousemove", QString::number(at.x()),
+                                         QString::number(at.y()), "click", "1"}) == 0;
 }
 
 // The colour at the centre of a widget, read from the X server's screen.
@@ -150,6 +107,7 @@ private slots:
     void initTestCase()
     {
         CExplorer1::SetHelperProgram(QStringLiteral(CORVANITE_PAGE_HELPER));
+        CExplorer1::SetPageLimits(kLimits);
         QFile open(m_bin.filePath("xdg-open"));
         QVERIFY(open.open(QIODevice::WriteOnly));
         open.write("#!/bin/sh\necho \"$@\" >> '" + m_bin.filePath("calls").toUtf8() + "'\n");
@@ -179,12 +137,14 @@ private slots:
         QVERIFY(dlg);
         QPointer<CDialogAD> ad = AdOf(dlg.get());
         QVERIFY(ad);
+        QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
         QVERIFY(ad->isVisible());
         QCOMPARE(ad->windowTitle(), QString("Dialog"));
         QCOMPARE(ad->parentWidget(), dlg.get()); // owned by the main window
         const WId adWindow = ad->winId();
         QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->Helper(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(ad->m_browser->PageTitle(), QString("Corvanite ad"), 20000);
+        QVERIFY(Settled(settled, 20000));
+        QCOMPARE(ad->m_browser->PageTitle(), QString("Corvanite ad"));
         QVERIFY(!ad->m_browser->ShowsFallback());
         QCOMPARE(server.requestCount(kPage), 1);
         QCOMPARE(server.totalRequests() - server.requestCount("/favicon.ico"), 1);
@@ -219,7 +179,9 @@ private slots:
         QVERIFY(dlg);
         QPointer<CDialogAD> ad = AdOf(dlg.get());
         QVERIFY(ad);
-        QTRY_COMPARE_WITH_TIMEOUT(ad->m_browser->PageTitle(), QString("up"), 20000);
+        QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
+        QVERIFY(Settled(settled, 20000));
+        QCOMPARE(ad->m_browser->PageTitle(), QString("up"));
         QTest::keyClick(dlg.get(), Qt::Key_Escape);
         dlg.reset();
         QVERIFY(!ad);
@@ -233,7 +195,9 @@ private slots:
         auto dlg = ShowWindow();
         QVERIFY(dlg);
         CDialogAD* ad = AdOf(dlg.get());
-        QTRY_COMPARE_WITH_TIMEOUT(ad->m_browser->PageTitle(), QString("up"), 20000);
+        QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
+        QVERIFY(Settled(settled, 20000));
+        QCOMPARE(ad->m_browser->PageTitle(), QString("up"));
         dlg->OnPlay();
         const int stops = fakevlc::callCount("libvlc_media_player_stop");
         ::kill(static_cast<pid_t>(ad->m_browser->Helper()->processId()), SIGKILL);
@@ -262,6 +226,22 @@ private slots:
         QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 1);
     }
 
+    // The helper gets the limits the player was given, and keeps to them: a
+    // malformed value is refused rather than guessed at.
+    void helperTakesItsLimits()
+    {
+        const QString program = QStringLiteral(CORVANITE_PAGE_HELPER);
+        QProcess helper;
+        helper.start(program, {QLatin1String(pagehelper::kParentOption), "1",
+                               QLatin1String(pagehelper::kSizeOption), "10x10",
+                               QLatin1String(pagehelper::kLimitsOption), "1,2,3"});
+        QVERIFY(helper.waitForFinished(20000));
+        QCOMPARE(helper.exitCode(), 2);
+        QVERIFY(helper.readAllStandardError().contains(
+            QByteArray::fromStdString(pagehelper::EncodeLimits(pagehelper::PageLimits()))));
+        QCOMPARE(CExplorer1::PageLimits(), kLimits);
+    }
+
     // A renderer that dies (killed, out of memory) gives way to our page
     // rather than leave the window grey.
     void killedRendererShowsFallback()
@@ -271,17 +251,18 @@ private slots:
         auto dlg = ShowWindow();
         QVERIFY(dlg);
         CDialogAD* ad = AdOf(dlg.get());
-        QTRY_COMPARE_WITH_TIMEOUT(ad->m_browser->PageTitle(), QString("up"), 20000);
+        QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
+        QVERIFY(Settled(settled, 20000));
+        QCOMPARE(ad->m_browser->PageTitle(), QString("up"));
         const qint64 helper = ad->m_browser->Helper()->processId();
-        // Renderers are forked by Chromium's zygotes, whose command line they keep.
-        QList<qint64> renderers;
-        for (qint64 zygote : Renderers(helper))
-            renderers += LiveDescendants(zygote);
+        const QList<qint64> renderers = Renderers(helper);
         QVERIFY(!renderers.isEmpty());
+        settled.clear();
         for (qint64 pid : renderers)
             ::kill(static_cast<pid_t>(pid), SIGKILL);
-        QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->ShowsFallback(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(ad->m_browser->PageTitle(), QString("Corvanite"), 5000);
+        QVERIFY(Settled(settled, 10000));
+        QVERIFY(ad->m_browser->ShowsFallback());
+        QCOMPARE(ad->m_browser->PageTitle(), QString("Corvanite"));
         QVERIFY(Responsive(200));
     }
 
@@ -323,93 +304,142 @@ private slots:
         QVERIFY(Responsive(200));
     }
 
-    void faultsShowFallback_data()
+    // Loads that fail or make no progress give way to ours; a load still
+    // arriving, slower than the stall time in all, does not.
+    void loadFaults_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("refused") << "refused";
-        QTest::newRow("never answers") << "silent";
-        QTest::newRow("unresolvable host") << "unresolvable";
+        QTest::addColumn<bool>("fallback");
+        QTest::newRow("refused") << "refused" << true;
+        QTest::newRow("never answers") << "silent" << true;
+        QTest::newRow("unresolvable host") << "unresolvable" << true;
+        QTest::newRow("half the page, then nothing") << "stalls" << true;
+        QTest::newRow("arriving over twice the stall time") << "slow" << false;
     }
-    void faultsShowFallback()
+    void loadFaults()
     {
         QFETCH(QString, kind);
-        LoopbackHttpServer silent;
-        silent.setNeverAnswer(true);
-        QByteArray host;
+        QFETCH(bool, fallback);
+        LoopbackHttpServer server;
+        const QByteArray page = "<html><head><title>slow</title></head><body>" +
+                                QByteArray(4000, 'x') + "</body></html>";
+        QByteArray host = "127.0.0.1:" + QByteArray::number(server.port());
         if (kind == "refused") {
             QTcpServer probe; // a port that was free a moment ago
             QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
             host = "127.0.0.1:" + QByteArray::number(probe.serverPort());
         } else if (kind == "silent") {
-            host = "127.0.0.1:" + QByteArray::number(silent.port());
-        } else {
+            server.setNeverAnswer(true);
+        } else if (kind == "unresolvable") {
             host = "ad.corvanite.invalid";
+        } else {
+            server.addSlowFile(kPage, page, "text/html", 2 * kLimits.stallMs, kind == "stalls");
         }
         qputenv("CORVANITE_AD_HOST", host);
+        QElapsedTimer clock;
+        clock.start();
         auto dlg = ShowWindow();
         QVERIFY(dlg);
         QVERIFY(Responsive(500));
         CDialogAD* ad = AdOf(dlg.get());
         QVERIFY(ad);
-        QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->ShowsFallback(), pagehelper::kLoadTimeoutMs + 8000);
-        QTRY_COMPARE_WITH_TIMEOUT(ad->m_browser->PageTitle(), QString("Corvanite"), 5000);
+        QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
+        QVERIFY(Settled(settled, 3 * kLimits.stallMs + 8000));
+        qInfo("settled after %lld ms", clock.elapsed());
+        QCOMPARE(ad->m_browser->ShowsFallback(), fallback);
+        QCOMPARE(ad->m_browser->PageTitle(), QString(fallback ? "Corvanite" : "slow"));
         QVERIFY(dlg->isVisible());
         QVERIFY(Responsive(500));
-        if (kind == "silent")
-            QVERIFY(silent.requestCount(kPage) >= 1);
+        if (kind == "silent" || kind == "stalls" || kind == "slow")
+            QVERIFY(server.requestCount(kPage) >= 1);
+        if (kind == "slow")
+            QVERIFY(clock.elapsed() >= 2 * kLimits.stallMs);
     }
 
-    // Pages that try to act on their own. Each script ends by setting the
-    // title to "done" where it can, so that the test knows it ran through.
+    // Pages that try to act on their own or send the user elsewhere, some
+    // after a real click on a blank part of the page. Each script ends by
+    // setting the title to "done" where it can, so that the test knows it
+    // ran through.
     void hostilePages_data()
     {
         QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("click");
         QTest::addColumn<bool>("fallback"); // the page must give way to ours
-        QTest::newRow("alert") << QByteArray("alert('hi');document.title='done'") << false;
-        QTest::newRow("confirm") << QByteArray("confirm('ok?');document.title='done'") << false;
-        QTest::newRow("prompt") << QByteArray("prompt('name?');document.title='done'") << false;
-        QTest::newRow("print") << QByteArray("window.print();document.title='done'") << false;
+        const QByteArray link = "var a=document.createElement('a');a.href='/elsewhere';"
+                                "a.textContent='x';document.body.appendChild(a);";
+        QTest::newRow("alert") << QByteArray("alert('hi');document.title='done'") << false
+                               << false;
+        QTest::newRow("confirm") << QByteArray("confirm('ok?');document.title='done'") << false
+                                 << false;
+        QTest::newRow("prompt") << QByteArray("prompt('name?');document.title='done'") << false
+                                << false;
+        QTest::newRow("print") << QByteArray("window.print();document.title='done'") << false
+                               << false;
         QTest::newRow("beforeunload")
             << QByteArray("onbeforeunload=e=>{e.preventDefault();return e.returnValue='stay'};"
                           "setTimeout(()=>location.reload(),300);document.title='done'")
-            << false;
+            << false << false;
         QTest::newRow("script clicks a link")
             << QByteArray("var a=document.createElement('a');a.href='http://127.0.0.1:1/x';"
                           "document.body.appendChild(a);a.click();document.title='done'")
-            << false;
+            << false << false;
         QTest::newRow("download")
             << QByteArray("var a=document.createElement('a');a.href='/file.bin';"
                           "a.download='f.bin';document.body.appendChild(a);a.click();"
                           "setTimeout(()=>{location.href='/file.bin'},200);document.title='done'")
-            << false;
-        QTest::newRow("endless loop before load") << QByteArray("for(;;){}") << true;
+            << false << false;
+        QTest::newRow("a click, then a refresh to irc:")
+            << QByteArray("onclick=()=>{var m=document.createElement('meta');"
+                          "m.httpEquiv='refresh';m.content='0;url=irc://127.0.0.1:1/x';"
+                          "document.head.appendChild(m)};document.title='done'")
+            << true << false;
+        QTest::newRow("a click, then a form redirected to ssh:")
+            << QByteArray("onclick=()=>{var f=document.createElement('form');f.method='get';"
+                          "f.action='/go';document.body.appendChild(f);f.submit()};"
+                          "document.title='done'")
+            << true << false;
+        QTest::newRow("a click elsewhere, then a script's a.click()")
+            << link + "onclick=e=>{if(e.target!==a)setTimeout(()=>a.click(),50)};"
+                      "document.title='done'"
+            << true << false;
+        QTest::newRow("endless loop before load") << QByteArray("for(;;){}") << false << true;
         QTest::newRow("endless loop after load")
             << QByteArray("document.title='done';onload=()=>setTimeout(()=>{for(;;){}},100)")
-            << true;
+            << false << true;
     }
     void hostilePages()
     {
         QFETCH(QByteArray, script);
+        QFETCH(bool, click);
         QFETCH(bool, fallback);
         LoopbackHttpServer server;
-        ServeAd(server, "<html><head><title>start</title></head><body><script>" + script +
-                            "</script></body></html>");
+        ServeAd(server, "<html><head><title>start</title></head><body style='margin:0;"
+                        "height:100vh'><script>" +
+                            script + "</script></body></html>");
         server.addFile("/file.bin", QByteArray(4096, 'x'), "application/octet-stream");
+        server.addFile("/elsewhere", "<html><title>elsewhere</title></html>", "text/html");
+        server.addRedirect("/go", "ssh://127.0.0.1:1/x");
         const QList<unsigned long> before = testsupport::MappedTopLevels();
         auto dlg = ShowWindow();
         QVERIFY(dlg);
         const QList<unsigned long> ours = testsupport::MappedTopLevels();
         CDialogAD* ad = AdOf(dlg.get());
+        QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
         QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->Helper(), 5000);
         const qint64 helper = ad->m_browser->Helper()->processId();
         if (fallback) {
             QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->ShowsFallback(),
-                                     pagehelper::kLoadTimeoutMs + 8000);
+                                     kLimits.stallMs + kLimits.cpuWindowMs + 8000);
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(ad->m_browser->PageTitle(), QString("done"), 20000);
-            QTest::qWait(1000); // time for what the script started
-            QVERIFY(!ad->m_browser->ShowsFallback());
+            QVERIFY(Settled(settled, 20000));
+            QCOMPARE(ad->m_browser->PageTitle(), QString("done"));
+            if (click)
+                QVERIFY(ClickCentre(ad->m_browser));
         }
+        // The renderer rests, while what the script started has its time to
+        // act: under a fifth of a core over 1.5 s.
+        QVERIFY2(RendererCpuOver(helper, 1500) < 300, "the page's renderer is still busy");
+        QCOMPARE(ad->m_browser->ShowsFallback(), fallback);
         // The player answers at once and nothing new is on screen.
         QVERIFY(Responsive(200));
         QCOMPARE(testsupport::MappedTopLevels().size(), ours.size());
@@ -418,8 +448,7 @@ private slots:
         QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 1);
         // No system browser, no file.
         QCOMPARE(BrowserCalls(), QByteArray());
-        // The renderer rests: under a fifth of a core over 2 s.
-        QVERIFY2(RendererCpuOver(helper, 2000) < 400, "the page's renderer is still busy");
+        QVERIFY(ad->m_browser->Helper());
     }
 
     void userClickOnALinkOpensTheSystemBrowser()
@@ -432,104 +461,92 @@ private slots:
         auto dlg = ShowWindow();
         QVERIFY(dlg);
         CDialogAD* ad = AdOf(dlg.get());
-        QTRY_COMPARE_WITH_TIMEOUT(ad->m_browser->PageTitle(), QString("link"), 20000);
+        QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
+        QVERIFY(Settled(settled, 20000));
+        QCOMPARE(ad->m_browser->PageTitle(), QString("link"));
         QTRY_COMPARE_WITH_TIMEOUT(ScreenColour(ad->m_browser), QColor(0, 192, 0), 5000);
         QTest::qWait(1500); // no click yet: nothing opened
         QCOMPARE(BrowserCalls(), QByteArray());
-        // A real click through the X server, as the user's mouse makes it.
-        const QPoint at = ad->m_browser->mapToGlobal(ad->m_browser->rect().center());
-        QCOMPARE(QProcess::execute("xdotool", {"mousemove", QString::number(at.x()),
-                                               QString::number(at.y()), "click", "1"}),
-                 0);
+        QVERIFY(ClickCentre(ad->m_browser));
         QTRY_COMPARE_WITH_TIMEOUT(BrowserCalls(), QByteArray("http://127.0.0.1:1/offer\n"), 5000);
         QVERIFY(Responsive(200));
     }
 
-    // Pages that would take the machine or send the user elsewhere. After
-    // load (and, where the row says, a real click on a blank part of the
-    // page), 30 s are watched: the page's processes keep within a quarter of
-    // a core over any 10 s (its budget, and the time it takes to act on it),
-    // their memory within the bound, no URL handler runs, and the player
-    // answers at once.
+    // Pages that would take the machine. Each must give way to ours: from its
+    // load until its renderer is gone, the page's processes use no more than
+    // the budget and what they burn on both cores while the helper notices
+    // (one sample) and kills the renderer (up to a second or two on a loaded
+    // machine); then, over a whole window, ours rests. Their memory stays
+    // within the bound, no URL handler runs, the player answers at once, and
+    // Chromium's threads stay at the helper's nice level.
     void pageCannotTakeTheMachine_data()
     {
         QTest::addColumn<QByteArray>("script");
-        QTest::addColumn<bool>("click");
         const QByteArray link = "var a=document.createElement('a');a.href='/elsewhere';"
                                 "a.textContent='x';document.body.appendChild(a);";
+        QTest::newRow("spins after load")
+            << QByteArray("onload=()=>setTimeout(()=>{for(;;){}},100)");
         QTest::newRow("clicks a link every 2 s in an endless loop")
             << link + "onload=()=>setTimeout(()=>{var t=0;for(;;){if(Date.now()-t>2000)"
-                      "{t=Date.now();a.click()}}},100)"
-            << false;
+                      "{t=Date.now();a.click()}}},100)";
         QTest::newRow("reloads itself while spinning")
             << QByteArray("onload=()=>setTimeout(()=>{var t=Date.now();while(Date.now()-t<1500){}"
-                          "location.reload()},100)")
-            << false;
+                          "location.reload()},100)");
         QTest::newRow("busy 2 s, idle 1 s")
             << QByteArray("function f(){var t=Date.now();while(Date.now()-t<2000){}"
-                          "setTimeout(f,1000)};onload=()=>setTimeout(f,100)")
-            << false;
+                          "setTimeout(f,1000)};onload=()=>setTimeout(f,100)");
         QTest::newRow("75 % duty")
             << QByteArray("function f(){var t=Date.now();while(Date.now()-t<150){}"
-                          "setTimeout(f,50)};onload=()=>setTimeout(f,100)")
-            << false;
+                          "setTimeout(f,50)};onload=()=>setTimeout(f,100)");
         QTest::newRow("four workers and a click every 1.5 s")
             << link + "onload=()=>{for(var i=0;i<4;++i)new Worker(URL.createObjectURL("
-                      "new Blob(['for(;;){}'])));setInterval(()=>a.click(),1500)}"
-            << false;
+                      "new Blob(['for(;;){}'])));setInterval(()=>a.click(),1500)}";
         QTest::newRow("memory bomb")
             << QByteArray("var k=[];onload=()=>setInterval(()=>{var b=new Uint8Array(64<<20);"
-                          "b.fill(1);k.push(b)},150)")
-            << false;
+                          "b.fill(1);k.push(b)},150)");
         QTest::newRow("huge canvases")
             << QByteArray("var k=[];onload=()=>setInterval(()=>{var c=document.createElement("
                           "'canvas');c.width=c.height=6000;var x=c.getContext('2d');"
                           "x.fillStyle='#'+k.length%10+'00';x.fillRect(0,0,6000,6000);"
-                          "document.body.appendChild(c);k.push(c)},200)")
-            << false;
-        QTest::newRow("a click, then a refresh to irc:")
-            << QByteArray("onclick=()=>{var m=document.createElement('meta');"
-                          "m.httpEquiv='refresh';m.content='0;url=irc://127.0.0.1:1/x';"
-                          "document.head.appendChild(m)}")
-            << true;
-        QTest::newRow("a click, then a form redirected to ssh:")
-            << QByteArray("onclick=()=>{var f=document.createElement('form');f.method='get';"
-                          "f.action='/go';document.body.appendChild(f);f.submit()}")
-            << true;
-        QTest::newRow("a click elsewhere, then a script's a.click()")
-            << link + "onclick=e=>{if(e.target!==a)setTimeout(()=>a.click(),50)}" << true;
+                          "document.body.appendChild(c);k.push(c)},200)");
     }
     void pageCannotTakeTheMachine()
     {
         QFETCH(QByteArray, script);
-        QFETCH(bool, click);
         LoopbackHttpServer server;
         ServeAd(server, "<html><head><title>start</title></head><body style='margin:0;"
                         "height:100vh'><script>" +
                             script + "</script></body></html>");
         server.addFile("/elsewhere", "<html><title>elsewhere</title></html>", "text/html");
-        server.addRedirect("/go", "ssh://127.0.0.1:1/x");
         auto dlg = ShowWindow();
         QVERIFY(dlg);
         CDialogAD* ad = AdOf(dlg.get());
+        QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
         QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->Helper(), 5000);
         const qint64 helper = ad->m_browser->Helper()->processId();
-        QTRY_VERIFY_WITH_TIMEOUT(!ad->m_browser->PageTitle().isEmpty(), 20000);
-        if (click) {
-            const QPoint at = ad->m_browser->mapToGlobal(ad->m_browser->rect().center());
-            QCOMPARE(QProcess::execute("xdotool", {"mousemove", QString::number(at.x()),
-                                                   QString::number(at.y()), "click", "1"}),
-                     0);
-        }
-        const PageCost cost = PageCostOver(helper, 30000);
-        qInfo("over 30 s: %lld ms CPU, at most %lld ms within 10 s, peak %lld MiB, fallback %d",
-              cost.cpuMs, cost.worst10sMs, cost.peakMiB, int(ad->m_browser->ShowsFallback()));
-        // The budget, plus what the page burns on both cores while the helper
-        // notices (one 200 ms sample) and replaces it: its renderer is killed
-        // then, but on a loaded machine that takes up to a second or two.
-        QVERIFY(cost.worst10sMs <= pagehelper::kCpuBudgetMs + 4000);
-        QVERIFY(cost.cpuMs <= 30000 / 4);
-        QVERIFY(cost.peakMiB <= pagehelper::kMemoryLimitKiB / 1024 + 128);
+        QVERIFY(Settled(settled, 20000));
+        QVERIFY(!ad->m_browser->ShowsFallback());
+
+        // The page's renderers, until ours is up and they are all gone.
+        const QList<qint64> renderers = Renderers(helper);
+        QVERIFY(!renderers.isEmpty());
+        PageCost cost(helper);
+        const bool gone = cost.WatchUntil(
+            [&] {
+                return ad->m_browser->ShowsFallback() &&
+                       std::none_of(renderers.begin(), renderers.end(),
+                                    [](qint64 pid) { return testsupport::ProcessCpuMs(pid) >= 0; });
+            },
+            3 * kLimits.cpuWindowMs + 10000);
+        const qint64 untilGone = cost.CpuMs();
+        cost.WatchFor(kLimits.cpuWindowMs);
+        const qint64 resting = cost.CpuMs() - untilGone;
+        qInfo("%lld ms CPU until the page gave way, %lld ms over a window after; peak %lld MiB",
+              untilGone, resting, cost.PeakMiB());
+        QVERIFY2(gone, "the page did not give way, or its renderer lives on");
+        QVERIFY(untilGone <= kLimits.cpuBudgetMs + 4000);
+        QVERIFY(resting <= kLimits.cpuWindowMs / 8);
+        QVERIFY(cost.PeakMiB() <= kLimits.memoryKiB / 1024 + 128);
         QCOMPARE(BrowserCalls(), QByteArray());
         QVERIFY(Responsive(200));
         QVERIFY(ad->m_browser->Helper());
@@ -544,26 +561,6 @@ private slots:
                          qPrintable(QString("%1: nice %2").arg(task).arg(nice)));
             }
         }
-    }
-
-    // An endless loop after load, watched for 30 s: the renderer is stopped
-    // and the whole span costs a fraction of the core it would have burnt.
-    void runawayScriptCostsLittleOver30s()
-    {
-        LoopbackHttpServer server;
-        ServeAd(server, "<html><head><title>spin</title></head><body><script>"
-                        "onload=()=>setTimeout(()=>{for(;;){}},100)</script></body></html>");
-        auto dlg = ShowWindow();
-        QVERIFY(dlg);
-        CDialogAD* ad = AdOf(dlg.get());
-        QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->Helper(), 5000);
-        const qint64 helper = ad->m_browser->Helper()->processId();
-        QTRY_COMPARE_WITH_TIMEOUT(ad->m_browser->PageTitle(), QString("spin"), 20000);
-        const qint64 cpu = RendererCpuOver(helper, 30000);
-        qInfo("renderer CPU over 30 s: %lld ms", cpu);
-        QVERIFY(ad->m_browser->ShowsFallback());
-        QVERIFY(cpu < 8000);
-        QVERIFY(Responsive(200));
     }
 };
 

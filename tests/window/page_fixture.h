@@ -1,0 +1,128 @@
+// Pages served on 127.0.0.1 to the page window's helper, and what the helper's
+// processes cost the machine, sampled from outside through /proc.
+#pragma once
+
+#include "CDialogAD.h"
+#include "CExplorer1.h"
+#include "loopback_http_server.h"
+#include "processes.h"
+#include "test_support.h"
+
+#include <QHash>
+#include <QSignalSpy>
+#include <QtTest>
+#include <functional>
+
+namespace pagetest {
+
+inline constexpr char kPage[] = "/sociality/ad_corvanite.htm";
+
+inline CDialogAD* AdOf(QWidget* dlg)
+{
+    return dlg->findChild<CDialogAD*>();
+}
+
+// The player's page address points at server from now on.
+inline void PointAt(const LoopbackHttpServer& server)
+{
+    qputenv("CORVANITE_AD_HOST", QByteArray("127.0.0.1:") + QByteArray::number(server.port()));
+}
+
+inline void ServeAd(LoopbackHttpServer& server, const QByteArray& html)
+{
+    server.addFile(kPage, html, "text/html; charset=utf-8");
+    PointAt(server);
+}
+
+// Waits for the helper's next settled report (the page, or our fallback):
+// true once it came, within ms.
+inline bool Settled(QSignalSpy& settled, int ms)
+{
+    return !settled.isEmpty() || settled.wait(ms);
+}
+
+// Chromium's renderers below the helper: its zygotes fork them, and they keep
+// the zygote's command line.
+inline QList<qint64> Renderers(qint64 helper)
+{
+    QList<qint64> renderers;
+    for (qint64 zygote : testsupport::LiveDescendants(helper, "QtWebEngineProcess"))
+        renderers += testsupport::LiveDescendants(zygote);
+    return renderers;
+}
+
+// What the page's processes (the helper and all below it) cost, from the
+// first sample on: the CPU they used, the most of it within any window, and
+// the peak of their private memory summed. A process first seen later (a new
+// renderer) counts whole; one that ended keeps what it used.
+class PageCost
+{
+public:
+    explicit PageCost(qint64 helper) : m_helper(helper) { m_clock.start(); }
+
+    void Sample()
+    {
+        QList<qint64> processes = testsupport::LiveDescendants(m_helper);
+        processes << m_helper;
+        qint64 memory = 0;
+        for (qint64 pid : std::as_const(processes)) {
+            const qint64 cpu = testsupport::ProcessCpuMs(pid);
+            if (cpu < 0)
+                continue;
+            memory += qMax<qint64>(testsupport::ProcessPrivateKiB(pid), 0);
+            const qint64 from = m_last.value(pid, m_points.isEmpty() ? cpu : 0);
+            m_usedMs += qMax<qint64>(cpu - from, 0);
+            m_last.insert(pid, cpu);
+        }
+        m_peakMiB = qMax(m_peakMiB, memory / 1024);
+        m_points.append({m_clock.elapsed(), m_usedMs});
+    }
+    // Samples every 100 ms for ms.
+    void WatchFor(int ms)
+    {
+        QElapsedTimer span;
+        span.start();
+        do {
+            Sample();
+            QTest::qWait(100);
+        } while (span.elapsed() < ms);
+        Sample();
+    }
+    // Samples every 100 ms until done() or timeoutMs; done() or not.
+    bool WatchUntil(const std::function<bool()>& done, int timeoutMs)
+    {
+        QElapsedTimer span;
+        span.start();
+        for (Sample(); !done() && span.elapsed() < timeoutMs; Sample())
+            QTest::qWait(100);
+        return done();
+    }
+
+    qint64 CpuMs() const { return m_usedMs; }
+    qint64 PeakMiB() const { return m_peakMiB; }
+    qint64 WorstWithinMs(qint64 windowMs) const
+    {
+        qint64 worst = 0;
+        for (int end = 0, begin = 0; end < m_points.size(); ++end) {
+            while (m_points[end].wallMs - m_points[begin].wallMs > windowMs)
+                ++begin;
+            worst = qMax(worst, m_points[end].usedMs - m_points[begin].usedMs);
+        }
+        return worst;
+    }
+
+private:
+    struct Point
+    {
+        qint64 wallMs;
+        qint64 usedMs;
+    };
+    qint64 m_helper;
+    QElapsedTimer m_clock;
+    QHash<qint64, qint64> m_last; // pid: CPU at its last sample
+    QList<Point> m_points;
+    qint64 m_usedMs = 0;
+    qint64 m_peakMiB = 0;
+};
+
+} // namespace pagetest
