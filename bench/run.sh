@@ -141,6 +141,56 @@ if command -v mpv > /dev/null; then
     set -- $(collect play_time mpv --no-config --really-quiet "$clip"); p_mpv=$1 m_mpv=$2
 fi
 
+# The page beside the film: libvlc plays the 1080p clip while the page helper
+# shows no page, an ordinary animated ad, or a page that spins a core (which
+# the guard lets run for 15 s, longer than the clip). Prints "cpu lost shown".
+mkdir -p "$work/pages/sociality"
+cat > "$work/pages/sociality/css.htm" << 'EOF'
+<!doctype html><html><head><meta charset="utf-8"><title>ad</title><style>
+body{margin:0;background:#fff;font:16px sans-serif;overflow:hidden}
+.s{position:absolute;width:60px;height:60px;animation:m 3s ease-in-out infinite alternate}
+.a{background:#e33;top:20px}.b{background:#3a3;top:120px;border-radius:50%;animation-delay:-1s}
+.c{background:#33e;top:220px;animation-delay:-2s;transform:rotate(45deg)}
+@keyframes m{from{left:10px}to{left:600px}}
+h1{position:absolute;right:20px;top:60px;animation:p 1s ease-in-out infinite alternate}
+@keyframes p{from{transform:scale(1);opacity:.6}to{transform:scale(1.2);opacity:1}}
+</style></head><body><div class="s a"></div><div class="s b"></div><div class="s c"></div>
+<h1>Big sale!</h1></body></html>
+EOF
+echo "<html><title>spin</title><script>onload=()=>setTimeout(()=>{for(;;){}},100)</script></html>" \
+    > "$work/pages/sociality/spin.htm"
+(cd "$work/pages" && exec python3 -m http.server 0 --bind 127.0.0.1 > "$work/http.log" 2>&1) &
+http_pid=$!
+for _ in $(seq 50); do grep -q "port" "$work/http.log" && break; sleep 0.1; done
+http_port=$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$work/http.log" | head -n 1)
+root_window=$(xwininfo -root | awk '/Window id/ { print $4 }')
+beside_page() { # PAGE or "none"
+    helper_pid=""
+    if [ "$1" != none ]; then
+        mkfifo "$work/helper_in"
+        "$bin/src/corvanite-page" --parent-window "$((root_window))" --size 648x359 \
+            < "$work/helper_in" > /dev/null 2>&1 &
+        helper_pid=$!
+        exec 7> "$work/helper_in"
+        echo "navigate http://127.0.0.1:$http_port/sociality/$1" >&7
+        sleep 3 # the page loads and runs
+    fi
+    "$bin/bench/vlc_floor" "$clip" "$vid_w" "$vid_h" 2> /dev/null | awk '{ print $1, $3, $4 }'
+    if [ -n "$helper_pid" ]; then
+        exec 7>&-
+        wait "$helper_pid" 2> /dev/null || true
+        rm -f "$work/helper_in"
+    fi
+}
+page_rows=""
+for page in none css.htm spin.htm; do
+    i=0; : > "$work/p"
+    while [ $i -lt "$runs" ]; do beside_page "$page" >> "$work/p"; i=$((i + 1)); done
+    page_rows="$page_rows$page $(cut -d' ' -f1 "$work/p" | median) $(cut -d' ' -f2 "$work/p" | median) $(cut -d' ' -f3 "$work/p" | median)
+"
+done
+kill "$http_pid" 2> /dev/null || true
+
 # The event path: UI time per refresh, and the longest stall of the UI loop.
 i=0; : > "$work/e"
 while [ $i -lt "$runs" ]; do "$bin/bench/event_path" "$clip" 2> /dev/null >> "$work/e" || true; i=$((i + 1)); done
@@ -175,6 +225,13 @@ printf '%-44s %12s %12s\n' "  200 cycles / 1 cycle" "$(ratio "$c_200" "$c_first"
 printf '%-44s %12s\n' "UI time per position refresh (us)" "$e_refresh"
 printf '%-44s %12s\n' "position refreshes run in 8 s of play" "$e_count"
 printf '%-44s %12s\n' "largest UI event-loop gap while playing (ms)" "$e_gap"
+echo
+printf '%-44s %12s %12s %12s\n' "1080p clip (libvlc) beside the page" "CPU (s)" "lost pics" "shown pics"
+echo "$page_rows" | while read -r page cpu lost shown; do
+    [ -n "$page" ] || continue
+    case $page in none) what="no page" ;; css.htm) what="an animated CSS ad" ;; *) what="a page spinning a core" ;; esac
+    printf '%-44s %12s %12s %12s\n' "  $what" "$cpu" "$lost" "$shown"
+done
 echo
 printf '%-44s %12s %12s\n' "peers (where installed)" "VLC" "mpv"
 printf '%-44s %12s %12s\n' "start-up to window mapped (ms)" "$s_vlc" "$s_mpv"

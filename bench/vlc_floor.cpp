@@ -1,6 +1,7 @@
 // The playback floor: libvlc alone drawing a clip into an X window of the
 // given size, nothing else. Prints the CPU seconds (user + sys) from play to
-// the end of the clip, and the peak resident memory in KiB.
+// the end of the clip, the peak resident memory in KiB, and libvlc's count of
+// pictures lost and pictures shown.
 // usage: vlc_floor FILE WIDTH HEIGHT
 #include <X11/Xlib.h>
 #include <atomic>
@@ -65,7 +66,10 @@ int main(int argc, char** argv)
     while (!g_ended)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const double cpu = CpuSeconds() - cpuStart;
-    std::printf("%.3f %ld\n", cpu, PeakKiB());
+    libvlc_media_stats_t stats{};
+    libvlc_media_get_stats(media, &stats);
+    std::printf("%.3f %ld %d %d\n", cpu, PeakKiB(), stats.i_lost_pictures,
+                stats.i_displayed_pictures);
     libvlc_media_player_release(player);
     libvlc_media_release(media);
     libvlc_release(vlc);
