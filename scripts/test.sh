@@ -15,16 +15,16 @@ run_x() { xvfb-run -a -s "-screen 0 1920x1080x24" "$@"; }
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANITE_SANITIZE=address
 cmake --build build-asan -j "$jobs" --target asan_targets
-run_x ctest --test-dir build-asan --output-on-failure -L teardown
+run_x ctest --test-dir build-asan --output-on-failure -j "$jobs" -L teardown
 
 # Qt WebEngine is left out of this build: Chromium cannot run under it.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANITE_SANITIZE=thread
 cmake --build build-tsan -j "$jobs" --target tsan_targets
-run_x ctest --test-dir build-tsan --output-on-failure -L events
+run_x ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L events
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
-run_x ctest --test-dir build --output-on-failure -j 1
+run_x ctest --test-dir build --output-on-failure -j "$jobs"
 
 # The Debian package, built from this tree and run unpacked.
 run_x sh tests/package/test-package.sh build/tests/acceptance/page_server build/test-media

@@ -142,8 +142,8 @@ void AdWebView::OnLoadFinished(bool ok)
         return;
     }
     if (!std::exchange(m_loaded, true)) // what loading cost is not counted
-        m_meter = corvanite::PageMeter(m_limits.cpuWindowMs, m_limits.cpuBudgetMs,
-                                       m_limits.memoryKiB);
+        m_meter =
+            corvanite::PageMeter(m_limits.cpuWindowMs, m_limits.cpuBudgetMs, m_limits.memoryKiB);
     emit Settled(false, m_view->title());
 }
 

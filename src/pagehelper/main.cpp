@@ -113,8 +113,7 @@ int main(int argc, char** argv)
     Options options;
     if (!ParseOptions(app.arguments(), options)) {
         std::fprintf(stderr, "usage: corvanite-page %s WINDOW-ID %s WxH [%s %s]\n",
-                     pagehelper::kParentOption, pagehelper::kSizeOption,
-                     pagehelper::kLimitsOption,
+                     pagehelper::kParentOption, pagehelper::kSizeOption, pagehelper::kLimitsOption,
                      pagehelper::EncodeLimits(pagehelper::PageLimits()).c_str());
         return 2;
     }

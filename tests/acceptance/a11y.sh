@@ -11,7 +11,10 @@ test_prologue "log"
 start_session_bus
 /usr/libexec/at-spi-bus-launcher --launch-immediately > /dev/null 2>&1 &
 saver_pid=$! # ended with the test, as the other helpers are
-sleep 1
+a11y_bus() {
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress
+}
+poll 100 a11y_bus || fail "no accessibility bus"
 
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 CORVANITE_AD_HOST=127.0.0.1:1 QT_QPA_PLATFORM=xcb \
     "$app" > "$work/log" 2>&1 &

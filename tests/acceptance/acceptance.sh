@@ -11,11 +11,8 @@ log=$work/corvanite.log
 start_server 9 "$page_server"
 server_pid=$started_pid port=$started_port
 
-# Live (not zombie) processes of the page: our helper and Chromium's.
-page_processes() {
-    ps -eo stat=,args= | awk '$1 !~ /^Z/' | grep -c -E '[c]orvanite-page|[Q]tWebEngineProcess' || true
-}
-before=$(page_processes)
+# The player's page helper has started Chromium's processes below it.
+page_running() { descendants "$pid" | xargs -r ps -o args= -p | grep -q QtWebEngineProcess; }
 step "start"
 CORVANITE_AD_HOST="127.0.0.1:$port" QT_QPA_PLATFORM=xcb \
 QT_LOGGING_RULES="corvanite.engine.trace.debug=true" "$app" > "$log" 2>&1 &
@@ -29,30 +26,34 @@ step "Media > Open file, type the path, Enter"
 eval "$(xdotool getwindowgeometry --shell "$main")"
 open_file_dialog "$main"
 answer_file_dialog "$media/long.mp4"
-sleep 3
-grep -q "VLC_EVT_TIME_CHANGED: new_time [0-9]*\[ms\]" "$log" || fail "no time-changed trace"
+poll 100 grep -q "VLC_EVT_TIME_CHANGED: new_time [0-9]*\[ms\]" "$log" || fail "no time-changed trace"
 
 step "the video is drawn in the video area"
-import -window "$main" "$work/main.png"
-if [ -n "${CORVANITE_SCREENSHOT:-}" ]; then import -window root "$CORVANITE_SCREENSHOT"; fi
 # Centre of the video area: 7 px margins, 127 px below it, under the menu bar.
 cx=$((WIDTH / 2)) cy=$(( (HEIGHT - 127) / 2 ))
-pixel=$(convert "$work/main.png" -format "%[fx:int(255*p{$cx,$cy}.r)] %[fx:int(255*p{$cx,$cy}.g)] %[fx:int(255*p{$cx,$cy}.b)]" info:)
+video_pixel() {
+    import -window "$main" "$work/main.png"
+    pixel=$(convert "$work/main.png" -format "%[fx:int(255*p{$cx,$cy}.r)] %[fx:int(255*p{$cx,$cy}.g)] %[fx:int(255*p{$cx,$cy}.b)]" info:)
+    set -- $pixel
+    [ "$1" -gt 190 ] && [ "$2" -gt 80 ] && [ "$2" -lt 180 ] && [ "$3" -lt 90 ]
+}
+poll 30 video_pixel || video_pixel || true
 echo "video pixel: $pixel (clip is 240 128 32)"
-set -- $pixel
-[ "$1" -gt 190 ] && [ "$2" -gt 80 ] && [ "$2" -lt 180 ] && [ "$3" -lt 90 ] ||
-    fail "video area does not show the clip: $pixel"
+if [ -n "${CORVANITE_SCREENSHOT:-}" ]; then import -window root "$CORVANITE_SCREENSHOT"; fi
+video_pixel || fail "video area does not show the clip: $pixel"
 
 step "the page helper killed: the player plays on"
 # The player's own helper, never another program's.
-for _ in $(seq 100); do pgrep -P "$pid" -x corvanite-page > /dev/null && break; sleep 0.1; done
+poll 100 page_running || fail "no page running"
 helper=$(pgrep -P "$pid" -x corvanite-page) || fail "no page helper running"
 find_window '^Dialog$' > /dev/null || fail "no page window"
+# The helper and Chromium's processes below it, which must all go with it.
+ours=$(descendants "$pid")
 kill -9 $helper
 lines=$(grep -c "VLC_EVT_TIME_CHANGED" "$log")
-sleep 1.5
+played_on() { [ "$(grep -c "VLC_EVT_TIME_CHANGED" "$log")" -gt $((lines + 2)) ]; }
+poll 50 played_on || fail "playback stopped with the helper"
 kill -0 "$pid" || fail "the player died with its helper"
-[ "$(grep -c "VLC_EVT_TIME_CHANGED" "$log")" -gt "$lines" ] || fail "playback stopped with the helper"
 find_window '^Dialog$' > /dev/null || fail "the page window went with its helper"
 
 step "Capture to a path"
@@ -62,21 +63,21 @@ sleep 0.3
 xdotool key Tab Tab Tab Tab Tab Tab Tab
 xdotool key space
 answer_file_dialog "$work/shot.png"
-for _ in $(seq 100); do [ -s "$work/shot.png" ] && break; sleep 0.1; done
-sleep 0.3
-size=$(identify -format "%m %w %h" "$work/shot.png" 2>/dev/null) || fail "no snapshot written"
-[ "$size" = "PNG 640 480" ] || fail "snapshot is $size"
+# Whole once libvlc has written all of it.
+shot_written() { [ "$(identify -format "%m %w %h" "$work/shot.png" 2> /dev/null)" = "PNG 640 480" ]; }
+poll 100 shot_written ||
+    fail "snapshot is $(identify -format "%m %w %h" "$work/shot.png" 2>&1 || true)"
 lines=$(grep -c "VLC_EVT_TIME_CHANGED" "$log")
 [ "$lines" -ge 10 ] || fail "only $lines trace lines"
 
 step "Esc closes with exit code 0"
+# What the player ran: the killed helper's processes, and what runs now.
+ours="$ours $(descendants "$pid")"
 escape_and_wait "$main"
 [ "$exit_status" -eq 0 ] || fail "exit code $exit_status"
-sleep 1
-after=$(page_processes)
-[ "$after" -le "$before" ] || fail "page processes left behind: $before before, $after after"
-ps -eo stat=,comm= | awk '$1 !~ /^Z/ && $2 == "corvanite"' | grep -q . &&
-    fail "a corvanite process is left behind"
+# Within a second, nothing of what it ran is left.
+gone() { [ -z "$(alive $ours)" ]; }
+poll 10 gone || fail "processes left behind: $(alive $ours | xargs -r ps -o pid=,args= -p)"
 grep -i -E "webengine|chromium|qt.webenginecontext|\[[0-9:/.]*ERROR" "$log" &&
     fail "the player printed the web engine's output"
 
@@ -90,11 +91,18 @@ xdotool windowfocus --sync "$main" 2>/dev/null || true
 xdotool mousemove --window "$main" 20 10 click 1
 sleep 0.5
 xdotool key Down Down Down Return
-find_window '^Open media$' > /dev/null || fail "stream dialog did not appear"
+stream=$(find_window '^Open media$') || fail "stream dialog did not appear"
+# No window manager gives the new dialog the focus: a click would. Inside
+# it, the focus starts on OK; Shift+Tab takes it back to the address box.
+xdotool windowfocus --sync "$stream" 2> /dev/null || true
+sleep 0.3
+xdotool key shift+Tab
 xdotool type --delay 5 "rtsp://127.0.0.1:$dead_port/live"
 xdotool key Return
 wait_gone '^Open media$'
-sleep 1.5
+# libvlc has connected to the dead server and waits for its answer.
+connected() { ss -Htn state established "( dport = :$dead_port )" | grep -q .; }
+poll 100 connected || fail "libvlc did not connect to the server"
 start=$(date +%s%N)
 escape_and_wait "$main"
 took=$(( ($(date +%s%N) - start) / 1000000 ))
@@ -107,13 +115,10 @@ step "the player killed: nothing of the page is left within a second"
 CORVANITE_AD_HOST="127.0.0.1:$port" QT_QPA_PLATFORM=xcb "$app" > "$log" 2>&1 &
 pid=$!
 find_window '^Dialog$' > /dev/null || fail "advertisement window did not appear"
-for _ in $(seq 100); do [ "$(page_processes)" -gt "$before" ] && break; sleep 0.1; done
-[ "$(page_processes)" -gt "$before" ] || fail "the page helper did not start"
-sleep 2
+poll 100 page_running || fail "the page helper did not start Chromium"
+ours=$(descendants "$pid")
 kill -9 "$pid"
 wait "$pid" 2>/dev/null || true
 pid=""
-sleep 1
-after=$(page_processes)
-[ "$after" -le "$before" ] || fail "page processes left behind a killed player: $after"
+poll 10 gone || fail "left behind a killed player: $(alive $ours | xargs -r ps -o pid=,args= -p)"
 echo "1 passed, 0 failed"

@@ -16,12 +16,15 @@ trace_lines() { grep -c "VLC_EVT_TIME_CHANGED" "$work/log" || true; }
 
 HOME=$work openbox --sm-disable > /dev/null 2>&1 &
 wm_pid=$!
-sleep 1
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
+poll 100 wm_ready || fail "openbox did not start"
 CORVANITE_AD_HOST=127.0.0.1:1 QT_QPA_PLATFORM=xcb \
 QT_LOGGING_RULES="corvanite.engine.trace.debug=true" "$app" > "$work/log" 2>&1 &
 pid=$!
 main=$(find_window '^Corvanite$') || fail "main window did not appear"
-sleep 1
+# Managed: openbox has framed it.
+framed() { xprop -id "$main" _NET_FRAME_EXTENTS | grep -q "="; }
+poll 100 framed || fail "openbox did not frame the window"
 open_file_dialog "$main"
 answer_file_dialog "$media/long.mp4"
 for _ in $(seq 100); do [ "$(trace_lines)" -gt 3 ] && break; sleep 0.1; done
@@ -36,8 +39,8 @@ state | grep -q _NET_WM_STATE_FULLSCREEN || fail "no full-screen request: $(stat
 for _ in $(seq 50); do [ "$(geometry)" = "$screen" ] && break; sleep 0.1; done
 [ "$(geometry)" = "$screen" ] || fail "window is $(geometry), screen $screen"
 lines=$(trace_lines)
-sleep 1.5
-[ "$(trace_lines)" -gt "$lines" ] || fail "the video stopped in full screen"
+advances() { [ "$(trace_lines)" -gt $((lines + 2)) ]; }
+poll 50 advances || fail "the video stopped in full screen"
 
 step "Esc: back to the window"
 xdotool key Escape
@@ -48,8 +51,7 @@ for _ in $(seq 50); do [ "$(geometry)" = "$before_geometry" ] && break; sleep 0.
 [ "$(position)" = "$before_position" ] || fail "position $(position), was $before_position"
 kill -0 "$pid" || fail "Esc in full screen ended the program"
 lines=$(trace_lines)
-sleep 1
-[ "$(trace_lines)" -gt "$lines" ] || fail "the video stopped after full screen"
+poll 50 advances || fail "the video stopped after full screen"
 
 step "Esc again: the program ends with 0"
 escape_and_wait "$main"

@@ -56,21 +56,21 @@ pid=""
 step "no session bus: the player runs and says nothing of it"
 kill "$bus_pid"
 bus_pid=""
-daemons() { { pgrep -x dbus-daemon; pgrep -x dbus-launch; } | wc -l; }
-before=$(daemons)
-mkdir -p "$work/runtime"
+mkdir -p "$work/runtime" "$work/trace"
 chmod 700 "$work/runtime"
-env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/runtime" "$app" > "$work/log3" 2>&1 &
+# strace follows every process the player runs, to tell whether one of them
+# runs a bus: what else runs on the machine is not ours to count.
+env -u DBUS_SESSION_BUS_ADDRESS XDG_RUNTIME_DIR="$work/runtime" \
+    strace -f -ff -qq --seccomp-bpf -o "$work/trace/t" -e trace=execve "$app" > "$work/log3" 2>&1 &
 pid=$!
 main=$(find_window '^Corvanite$') || fail "main window did not appear"
-sleep 1
-kill -0 "$pid" || fail "the player ended"
-[ "$(daemons)" -le "$before" ] || fail "a bus was started"
 # Nothing the player runs may start one either (libdbus would autolaunch
 # through dbus-launch where it is installed): its page helper is told "none".
 helper=""
 for _ in $(seq 100); do
-    helper=$(pgrep -P "$pid" -f corvanite-page | head -n 1)
+    helper=$(for p in $(descendants "$pid"); do
+        [ "$(cat "/proc/$p/comm" 2> /dev/null)" = corvanite-page ] && echo "$p"
+    done | head -n 1)
     [ -n "$helper" ] && break
     sleep 0.1
 done
@@ -78,7 +78,9 @@ done
 tr '\0' '\n' < "/proc/$helper/environ" | grep -qx 'DBUS_SESSION_BUS_ADDRESS=disabled:' ||
     fail "the page helper may start a session bus"
 grep -i -E "dbus|mpris" "$work/log3" && fail "the player spoke of the bus"
+kill -0 "$pid" || fail "the player ended"
 escape_and_wait "$main"
 [ "$exit_status" -eq 0 ] || fail "Esc ended with $exit_status"
-[ "$(daemons)" -le "$before" ] || fail "a bus outlived the player"
+/usr/bin/python3 "$(dirname "$0")/traced.py" ran "$work/trace/t" "$PWD" |
+    grep -E '/dbus-(daemon|launch)$' && fail "the player ran a bus"
 echo "1 passed, 0 failed"

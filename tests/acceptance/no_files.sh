@@ -2,26 +2,27 @@
 # A whole run in a fresh, empty home: the page loads, a clip plays, a snapshot
 # is taken, the player ends. Afterwards the snapshot is the only new file in
 # the home, the XDG folders and the temporary folders (no shader cache of
-# libvlc's OpenGL output, nothing under ~/.dbus).
+# libvlc's OpenGL output, nothing under ~/.dbus), and the only file anywhere
+# that the player's processes created and left (strace follows all of them:
+# what else runs on the machine is not ours to count). None of them runs a
+# session bus.
 # usage: no_files.sh CORVANITE PAGE_SERVER MEDIA_DIR
 set -eu
 app=$1 page_server=$2 media=$3
 . "$(dirname "$0")/xdo.sh"
 test_prologue "log"
 
-start_server 9 "$page_server"
+start_server 9 "$page_server" 2> "$work/requests"
 server_pid=$started_pid port=$started_port
 
-mkdir -p "$work/home" "$work/tmp" "$work/runtime" "$work/out" "$work/cache"
+mkdir -p "$work/home" "$work/tmp" "$work/runtime" "$work/out" "$work/cache" "$work/trace"
 chmod 700 "$work/runtime"
-# What /tmp holds before, to tell what the run adds there.
-ls -A /tmp | sort > "$work/tmp-before"
 
 step "a run in an empty home"
 # No session bus in the environment: the player must not start one.
-daemons() { { pgrep -x dbus-daemon; pgrep -x dbus-launch; } | wc -l; }
-daemons_before=$(daemons)
-env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u MESA_SHADER_CACHE_DISABLE \
+strace -f -ff -qq -y --seccomp-bpf -o "$work/trace/t" \
+    -e trace=open,openat,creat,mkdir,mkdirat,mknod,mknodat,link,linkat,symlink,symlinkat,rename,renameat,renameat2,execve \
+    env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u MESA_SHADER_CACHE_DISABLE \
     -u DBUS_SESSION_BUS_ADDRESS \
     XDG_CACHE_HOME="$work/cache" \
     HOME="$work/home" TMPDIR="$work/tmp" XDG_RUNTIME_DIR="$work/runtime" \
@@ -30,11 +31,11 @@ env -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME -u MESA_SHADER_CACHE_D
 pid=$!
 main=$(find_window '^Corvanite$') || fail "main window did not appear"
 find_window '^Dialog$' > /dev/null || fail "advertisement window did not appear"
-sleep 3 # the page loads
+# The page loads: the server has answered its request.
+poll 100 grep -q "ad_corvanite" "$work/requests" || fail "the page was not asked for"
 open_file_dialog "$main"
 answer_file_dialog "$media/long.mp4"
-sleep 2
-grep -q "VLC_EVT_TIME_CHANGED" "$work/log" || fail "the clip does not play"
+poll 100 grep -q "VLC_EVT_TIME_CHANGED" "$work/log" || fail "the clip does not play"
 xdotool windowfocus --sync "$main" 2>/dev/null || true
 sleep 0.3
 xdotool key Tab Tab Tab Tab Tab Tab Tab space
@@ -42,14 +43,22 @@ answer_file_dialog "$work/out/shot.png"
 for _ in $(seq 100); do [ -s "$work/out/shot.png" ] && break; sleep 0.1; done
 [ -s "$work/out/shot.png" ] || fail "no snapshot"
 escape_and_wait "$main"
-sleep 1
 
 step "what the run left"
 left=$(cd "$work" && find home tmp out cache -mindepth 1 | sort)
 echo "$left"
-ls -A /tmp | sort > "$work/tmp-after"
-added=$(comm -13 "$work/tmp-before" "$work/tmp-after")
-[ -z "$added" ] || fail "new in /tmp: $added"
 [ "$left" = "out/shot.png" ] || fail "files other than the snapshot were written"
-[ "$(daemons)" -le "$daemons_before" ] || fail "a session bus outlived the player"
+traced="$(dirname "$0")/traced.py"
+/usr/bin/python3 "$traced" created "$work/trace/t" "$PWD" > "$work/created"
+# The trace sees what the player writes: the snapshot among it.
+grep -qx "$work/out/shot.png" "$work/created" || fail "the trace missed the snapshot"
+# The snapshot stays, and the sound system's own folder (libpulse's) is left
+# to the sound system.
+kept=$(cat "$work/created" |
+    while IFS= read -r f; do [ -e "$f" ] || [ -L "$f" ] && echo "$f"; done |
+    grep -v -x -e "$work/out/shot.png" -e "/dev/null" -e "$work/runtime/pulse" |
+    grep -v "^$work/runtime/pulse/" || true)
+[ -z "$kept" ] || fail "the player's processes left: $kept"
+/usr/bin/python3 "$traced" ran "$work/trace/t" "$PWD" | grep -E '/dbus-(daemon|launch)$' &&
+    fail "the player ran a session bus"
 echo "1 passed, 0 failed"

@@ -1,11 +1,13 @@
 // Serves the advertisement page on 127.0.0.1 for the acceptance tests: prints
-// the port, then serves until stdin closes or it is terminated. With --dead it
-// serves nothing: connections are completed by the kernel and never read.
+// the port, then serves until stdin closes or it is terminated; each time the
+// page is asked for, it says so on stderr. With --dead it serves nothing:
+// connections are completed by the kernel and never read.
 #include "loopback_http_server.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTcpServer>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -29,6 +31,14 @@ int main(int argc, char** argv)
         std::printf("%u\n", server->port());
     }
     std::fflush(stdout);
+    const char page[] = "/sociality/ad_corvanite.htm";
+    int served = 0;
+    QTimer requests;
+    QObject::connect(&requests, &QTimer::timeout, &app, [&] {
+        for (const int count = server ? server->requestCount(page) : 0; served < count; ++served)
+            std::fprintf(stderr, "served %s\n", page);
+    });
+    requests.start(50);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char buffer[64];

@@ -26,6 +26,27 @@ test_cleanup() {
     rm -rf "$work"
 }
 
+# Runs COMMAND... every 0.1 s until it succeeds, at most N times.
+# usage: poll N COMMAND...
+poll() {
+    n=$1
+    shift
+    for _ in $(seq "$n"); do "$@" > /dev/null 2>&1 && return 0; sleep 0.1; done
+    return 1
+}
+
+# The live processes below PID, at any depth.
+descendants() {
+    for c in $(pgrep -P "$1"); do echo "$c"; descendants "$c"; done
+}
+# Those of the PIDs given that still live (a zombie counts as gone).
+alive() {
+    for p in "$@"; do
+        s=$(ps -o stat= -p "$p" 2> /dev/null) || continue
+        case $s in Z*) ;; *) echo "$p" ;; esac
+    done
+}
+
 # The first visible window whose name matches, waiting up to 30 s. (A search
 # can die on a window destroyed while it walks the tree: it is simply retried.)
 find_window() {

@@ -2,9 +2,9 @@
 
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTcpServer>
-#include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <memory>
@@ -41,8 +41,7 @@ void LoopbackHttpServer::addFile(const QString& path, const QByteArray& body,
 }
 
 void LoopbackHttpServer::addSlowFile(const QString& path, const QByteArray& body,
-                                     const QByteArray& contentType, int spreadMs,
-                                     bool stallHalfway)
+                                     const QByteArray& contentType, int spreadMs, bool stallHalfway)
 {
     QMutexLocker guard(&m_lock);
     m_files.insert(path, File{body, contentType, spreadMs, stallHalfway});
@@ -109,13 +108,14 @@ void LoopbackHttpServer::sendSlowly(QTcpSocket* socket, const File& file)
     const int last = file.stallHalfway ? kPieces / 2 : kPieces;
     QPointer<QTcpSocket> to(socket);
     for (int i = 0; i < last; ++i) {
-        const QByteArray piece = file.body.mid(file.body.size() * i / kPieces,
-                                               file.body.size() * (i + 1) / kPieces -
-                                                   file.body.size() * i / kPieces);
-        QTimer::singleShot(file.spreadMs * (i + 1) / kPieces, Qt::PreciseTimer, socket, [to, piece] {
-            if (to)
-                to->write(piece);
-        });
+        const QByteArray piece =
+            file.body.mid(file.body.size() * i / kPieces,
+                          file.body.size() * (i + 1) / kPieces - file.body.size() * i / kPieces);
+        QTimer::singleShot(file.spreadMs * (i + 1) / kPieces, Qt::PreciseTimer, socket,
+                           [to, piece] {
+                               if (to)
+                                   to->write(piece);
+                           });
     }
 }
 

@@ -367,8 +367,7 @@ private slots:
         QTest::addColumn<bool>("fallback"); // the page must give way to ours
         const QByteArray link = "var a=document.createElement('a');a.href='/elsewhere';"
                                 "a.textContent='x';document.body.appendChild(a);";
-        QTest::newRow("alert") << QByteArray("alert('hi');document.title='done'") << false
-                               << false;
+        QTest::newRow("alert") << QByteArray("alert('hi');document.title='done'") << false << false;
         QTest::newRow("confirm") << QByteArray("confirm('ok?');document.title='done'") << false
                                  << false;
         QTest::newRow("prompt") << QByteArray("prompt('name?');document.title='done'") << false

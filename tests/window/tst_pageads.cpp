@@ -164,8 +164,7 @@ private slots:
         qInfo("over %d s: %lld ms CPU (%lld %% of a core), at most %lld ms within %d s; "
               "peak %lld MiB",
               watchMs / 1000, cost.CpuMs(), cost.CpuMs() * 100 / watchMs,
-              cost.WorstWithinMs(kLimits.cpuWindowMs), kLimits.cpuWindowMs / 1000,
-              cost.PeakMiB());
+              cost.WorstWithinMs(kLimits.cpuWindowMs), kLimits.cpuWindowMs / 1000, cost.PeakMiB());
         QVERIFY2(!ad->m_browser->ShowsFallback(), "the ad gave way to the fallback");
         QCOMPARE(settled.count(), 1);
         QVERIFY(ad->m_browser->Helper());

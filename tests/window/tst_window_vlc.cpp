@@ -20,15 +20,24 @@ using namespace windowtest;
 using testsupport::MediaPath;
 
 namespace {
-// A server that takes connections and never reads or answers (the kernel
-// completes them; nobody accepts); its address for scheme, or "" when it
-// cannot listen.
+// A server that accepts connections and holds them, never answering; its
+// address for scheme, or "" when it cannot listen.
 QString SilentServer(QTcpServer& server, const QString& scheme)
 {
     if (!server.listen(QHostAddress::LocalHost, 0))
         return QString();
-    server.pauseAccepting();
     return QStringLiteral("%1://127.0.0.1:%2/live").arg(scheme).arg(server.serverPort());
+}
+
+// Waits until libvlc has connected to the silent server (again): from then on
+// it waits for an answer that never comes. The connection is held, unread.
+bool Connected(QTcpServer& server)
+{
+    if (!server.hasPendingConnections() &&
+        !QSignalSpy(&server, &QTcpServer::newConnection).wait(10000))
+        return false;
+    server.nextPendingConnection(); // a child of the server from now on
+    return true;
 }
 } // namespace
 
@@ -237,7 +246,7 @@ private slots:
         stalls.Start();
         AnswerStreamDialog(url, true);
         MediaAction(W(), 2)->trigger();
-        QTest::qWait(1500); // libvlc is connected and waiting for an answer
+        QVERIFY(Connected(silent)); // libvlc waits for an answer
         QCOMPARE(GroupTitle(W()), url);
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnStop"), Qt::LeftButton);
         OpenClip(MediaPath("clip.mp4"));
@@ -246,7 +255,7 @@ private slots:
         // Again, closing while libvlc waits on the server.
         AnswerStreamDialog(url, true);
         MediaAction(W(), 2)->trigger();
-        QTest::qWait(1500);
+        QVERIFY(Connected(silent));
         // Esc: the window stops playback and goes at once; what the engine
         // still waits for afterwards is bounded.
         QTest::keyClick(W(), Qt::Key_Escape);
@@ -279,7 +288,7 @@ private slots:
         QVERIFY(!url.isEmpty());
         AnswerStreamDialog(url, true);
         MediaAction(W(), 2)->trigger();
-        QTest::qWait(1500); // libvlc is connected and waiting for an answer
+        QVERIFY(Connected(silent)); // libvlc waits for an answer
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnStop"), Qt::LeftButton);
         QTest::qWait(600); // the stop hangs
         // Open and Play as a drop gives them (no file dialog to time). Left
@@ -304,7 +313,7 @@ private slots:
         QVERIFY(!url.isEmpty());
         AnswerStreamDialog(url, true);
         MediaAction(W(), 2)->trigger();
-        QTest::qWait(1500);
+        QVERIFY(Connected(silent));
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnStop"), Qt::LeftButton);
         OpenClip(MediaPath("long.mp4"));
         QTest::qWait(200);
