@@ -253,6 +253,40 @@ private slots:
         QFETCH(qint64, ms);
         QCOMPARE(qint64(corvanite::CpuMsFromProcStat(stat.toStdString(), 100)), ms);
     }
+    // The page's limits on the helper's command line: what the player
+    // writes, the helper reads back; anything else is refused whole.
+    void limits_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("the defaults") << QByteArray(EncodeLimits(PageLimits()).c_str()) << true;
+        QTest::newRow("short, for tests") << QByteArray("4000,2000,1000,262144,200") << true;
+        QTest::newRow("four values") << QByteArray("4000,2000,1000,262144") << false;
+        QTest::newRow("six values") << QByteArray("4000,2000,1000,262144,200,1") << false;
+        QTest::newRow("trailing comma") << QByteArray("4000,2000,1000,262144,200,") << false;
+        QTest::newRow("empty value") << QByteArray("4000,,1000,262144,200") << false;
+        QTest::newRow("zero") << QByteArray("0,2000,1000,262144,200") << false;
+        QTest::newRow("negative") << QByteArray("4000,-2000,1000,262144,200") << false;
+        QTest::newRow("not a number") << QByteArray("4000,2s,1000,262144,200") << false;
+        QTest::newRow("spaces") << QByteArray("4000, 2000,1000,262144,200") << false;
+        QTest::newRow("overflow") << QByteArray("4000,2000,1000,99999999999,200") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void limits()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, valid);
+        PageLimits read;
+        read.stallMs = 7;
+        const PageLimits before = read;
+        QCOMPARE(DecodeLimits(text.toStdString(), read), valid);
+        if (!valid) {
+            QVERIFY(read == before); // unchanged
+            return;
+        }
+        QCOMPARE(QByteArray::fromStdString(EncodeLimits(read)), text);
+    }
+
 };
 
 QTEST_APPLESS_MAIN(TstPageHelper)
