@@ -581,15 +581,15 @@ private slots:
         testsupport::WhenModal<QFileDialog>([&](QFileDialog* dialog) {
             if (std::exchange(typedIt, true))
                 return;
-            // Once the dialog has listed the folder typed, it has done what
-            // it would do with it: then it is cancelled.
+            // Once the dialog has listed the folder typed, and a second more
+            // for what it reads of the entries listed, it is cancelled.
             auto* model = dialog->findChild<QFileSystemModel*>();
             QVERIFY(model);
             const QString folder = QDir::cleanPath(typed);
             connect(model, &QFileSystemModel::directoryLoaded, dialog,
                     [dialog, folder](const QString& path) {
                         if (QDir::cleanPath(path) == folder)
-                            QTimer::singleShot(100, dialog, &QDialog::reject);
+                            QTimer::singleShot(1000, dialog, &QDialog::reject);
                     });
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             name->setFocus();
