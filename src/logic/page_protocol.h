@@ -60,8 +60,8 @@ struct PageLimits
     int cpuWindowMs = 30000;
     int cpuBudgetMs = 15000;
     // Private memory (KiB) of the page's processes together, from the first
-    // navigation on. Chromium's processes and the helper hold about 90 MiB
-    // with an ad loaded, and an ad needs tens of MiB more.
+    // navigation on. Chromium's processes and the helper hold 60 to 80 MiB
+    // with an ordinary ad loaded, and a heavy one needs tens of MiB more.
     int memoryKiB = 256 * 1024;
     // How often the page's processes are sampled (ms).
     int sampleMs = 200;

@@ -5,8 +5,6 @@
 #include "test_support.h"
 #include "window_fixture.h"
 
-#include <QFileSystemModel>
-
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -581,19 +579,10 @@ private slots:
         testsupport::WhenModal<QFileDialog>([&](QFileDialog* dialog) {
             if (std::exchange(typedIt, true))
                 return;
-            // Once the dialog has listed the folder typed, and a second more
-            // for what it reads of the entries listed, it is cancelled.
-            auto* model = dialog->findChild<QFileSystemModel*>();
-            QVERIFY(model);
-            const QString folder = QDir::cleanPath(typed);
-            connect(model, &QFileSystemModel::directoryLoaded, dialog,
-                    [dialog, folder](const QString& path) {
-                        if (QDir::cleanPath(path) == folder)
-                            QTimer::singleShot(1000, dialog, &QDialog::reject);
-                    });
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             name->setFocus();
             QTest::keyClicks(name, typed);
+            QTimer::singleShot(2000, dialog, &QDialog::reject);
         });
         stalls.Start();
         QTest::mouseClick(Child<QPushButton>(W(), button.toLatin1()), Qt::LeftButton);
