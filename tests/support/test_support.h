@@ -5,9 +5,11 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QPointer>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -88,6 +90,11 @@ void AcceptFileDialog(QFileDialog* dialog, const QString& path);
         /* A refused port, so the advertisement page fails fast unless a test sets one. */         \
         if (qEnvironmentVariableIsEmpty("CORVANITE_AD_HOST"))                                      \
             qputenv("CORVANITE_AD_HOST", "127.0.0.1:1");                                           \
+        /* A temporary folder of the test's own: the machine's may hold thousands of files,        \
+           and Qt's file dialog lists the folder its last answer was in. */                        \
+        QTemporaryDir ownTemp;                                                                     \
+        if (ownTemp.isValid())                                                                     \
+            qputenv("TMPDIR", QFile::encodeName(ownTemp.path()));                                  \
         testsupport::InitNativeThreads();                                                          \
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);                               \
         QApplication app(argc, argv);                                                              \
