@@ -7,11 +7,13 @@
 #include "loopback_http_server.h"
 #include "processes.h"
 #include "test_support.h"
+#include "window_fixture.h"
 
 #include <QHash>
 #include <QSignalSpy>
 #include <QtTest>
 #include <functional>
+#include <memory>
 
 namespace pagetest {
 
@@ -39,6 +41,35 @@ inline void ServeAd(LoopbackHttpServer& server, const QByteArray& html)
 inline bool Settled(QSignalSpy& settled, int ms)
 {
     return !settled.isEmpty() || settled.wait(ms);
+}
+
+// The player's window shown with its page window, whose helper's reports are
+// watched from the start.
+struct PageWindow
+{
+    std::unique_ptr<CCorvaniteDlg> dlg;
+    CDialogAD* ad = nullptr;
+    std::unique_ptr<QSignalSpy> settled;
+    qint64 helper = 0; // the helper's pid
+};
+
+// Shows the player's window and waits up to 5 s for its page helper to run:
+// false when either does not come up.
+inline bool ShowPageWindow(PageWindow& w)
+{
+    w.dlg = windowtest::ShowWindow();
+    w.ad = w.dlg ? AdOf(w.dlg.get()) : nullptr;
+    if (!w.ad)
+        return false;
+    w.settled = std::make_unique<QSignalSpy>(w.ad->m_browser, &CExplorer1::Settled);
+    QElapsedTimer clock;
+    clock.start();
+    while (!w.ad->m_browser->Helper() && clock.elapsed() < 5000)
+        QTest::qWait(20);
+    if (!w.ad->m_browser->Helper())
+        return false;
+    w.helper = w.ad->m_browser->Helper()->processId();
+    return true;
 }
 
 // Chromium's renderers below the helper: its zygotes fork them, and they keep

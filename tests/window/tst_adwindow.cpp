@@ -517,13 +517,11 @@ private slots:
                         "height:100vh'><script>" +
                             script + "</script></body></html>");
         server.addFile("/elsewhere", "<html><title>elsewhere</title></html>", "text/html");
-        auto dlg = ShowWindow();
-        QVERIFY(dlg);
-        CDialogAD* ad = AdOf(dlg.get());
-        QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
-        QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->Helper(), 5000);
-        const qint64 helper = ad->m_browser->Helper()->processId();
-        QVERIFY(Settled(settled, 20000));
+        PageWindow w;
+        QVERIFY(ShowPageWindow(w));
+        CDialogAD* ad = w.ad;
+        const qint64 helper = w.helper;
+        QVERIFY(Settled(*w.settled, 20000));
         QVERIFY(!ad->m_browser->ShowsFallback());
 
         // The page's renderers, until ours is up and they are all gone.

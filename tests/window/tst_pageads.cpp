@@ -148,17 +148,15 @@ private slots:
             server.addFile(kPage, page, "text/html; charset=utf-8");
         PointAt(server);
 
-        auto dlg = ShowWindow();
-        QVERIFY(dlg);
-        CDialogAD* ad = AdOf(dlg.get());
-        QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
-        QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->Helper(), 5000);
-        const qint64 helper = ad->m_browser->Helper()->processId();
+        PageWindow w;
+        QVERIFY(ShowPageWindow(w));
+        CDialogAD* ad = w.ad;
+        QSignalSpy& settled = *w.settled;
         QVERIFY(Settled(settled, arrivesOverMs + 20000));
         QCOMPARE(ad->m_browser->PageTitle(), QString("ad"));
         QVERIFY(!ad->m_browser->ShowsFallback());
 
-        PageCost cost(helper);
+        PageCost cost(w.helper);
         const int watchMs = 2 * kLimits.cpuWindowMs;
         cost.WatchFor(watchMs);
         qInfo("over %d s: %lld ms CPU (%lld %% of a core), at most %lld ms within %d s; "
