@@ -6,6 +6,7 @@
 #include "window_fixture.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -579,10 +580,19 @@ private slots:
         testsupport::WhenModal<QFileDialog>([&](QFileDialog* dialog) {
             if (std::exchange(typedIt, true))
                 return;
+            // Once the dialog has listed the folder typed, it has done what
+            // it does with it: then it is cancelled.
+            auto* model = dialog->findChild<QFileSystemModel*>();
+            QVERIFY(model);
+            const QString folder = QDir::cleanPath(typed);
+            connect(model, &QFileSystemModel::directoryLoaded, dialog,
+                    [dialog, folder](const QString& path) {
+                        if (QDir::cleanPath(path) == folder)
+                            QTimer::singleShot(100, dialog, &QDialog::reject);
+                    });
             auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             name->setFocus();
             QTest::keyClicks(name, typed);
-            QTimer::singleShot(2000, dialog, &QDialog::reject);
         });
         stalls.Start();
         QTest::mouseClick(Child<QPushButton>(W(), button.toLatin1()), Qt::LeftButton);
