@@ -67,8 +67,9 @@ answer_file_dialog "$work/shot.png"
 shot_written() { [ "$(identify -format "%m %w %h" "$work/shot.png" 2> /dev/null)" = "PNG 640 480" ]; }
 poll 100 shot_written ||
     fail "snapshot is $(identify -format "%m %w %h" "$work/shot.png" 2>&1 || true)"
+# Capture leaves the playback running: time goes on after the snapshot.
 lines=$(grep -c "VLC_EVT_TIME_CHANGED" "$log")
-[ "$lines" -ge 10 ] || fail "only $lines trace lines"
+poll 50 played_on || fail "playback stopped after the capture ($lines trace lines)"
 
 step "Esc closes with exit code 0"
 # What the player ran: the killed helper's processes, and what runs now.
