@@ -73,7 +73,7 @@ void CCorvaniteApp::InitInstance()
     connect(&dlg, &QDialog::finished, this, &QCoreApplication::quit);
     // The desktop's media controls; on the bus once the window is up, so that
     // connecting to the bus does not delay it. Dies before the window.
-    CMprisService mpris;
+    CMprisService mpris(dlg.Playback());
     ConnectMprisToWindow(mpris, dlg);
     QTimer::singleShot(0, &mpris, [&mpris] { mpris.Register(); });
     dlg.show();

@@ -257,7 +257,7 @@ void CCorvaniteDlg::CreateTooltips()
 void CCorvaniteDlg::SetVolumeText(int volume)
 {
     m_staticVolumePercent->setText(QString::number(volume));
-    emit VolumeChanged(volume);
+    m_playback.SetVolume(volume);
 }
 
 void CCorvaniteDlg::OnAbout()

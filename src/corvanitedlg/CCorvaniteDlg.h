@@ -7,8 +7,8 @@
 #pragma once
 
 #include "CMediaEngine.h"
+#include "CPlaybackState.h"
 #include "fullscreen.h"
-#include "playback.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -45,6 +45,9 @@ public:
     // Thread-safe. Hands a state or length event to the UI thread: one copy
     // in one queued call, so that they arrive in the order libvlc raised them.
     void PostEngineState(const EngineEvent& event);
+    // Thread-safe. A time event: the time it carries (ms) goes to the state
+    // with the refresh it queues.
+    void PostTimeEvent(MediaTime time);
 
     // Where Open DVD looks for a drive; replaceable for tests and platforms.
     using DriveLookup = std::function<std::optional<corvanite::OpticalDrive>()>;
@@ -67,10 +70,10 @@ public:
     void SetFullScreen(bool on);
     bool IsFullScreen() const { return m_fullScreen.Active(); }
 
-    // Where playback stands, as libvlc last reported it.
-    const corvanite::PlaybackModel& Playback() const { return m_playback; }
+    // Where playback stands: what libvlc reported, and what the user set.
+    const CPlaybackState& Playback() const { return m_playback; }
     // The media last opened (a path or an address), and the volume shown.
-    QString Media() const { return m_media; }
+    QString Media() const { return m_playback.Address(); }
     int Volume() const;
     // Playback time now (ms), -1 when nothing plays.
     MediaTime Time() { return m_engine.GetTime(); }
@@ -81,13 +84,6 @@ public:
     void SetVolumeAsUser(int percent);
     void SeekAsUser(MediaTime time);
     void OpenAsDropped(const QString& media);
-
-signals:
-    void PlaybackStatusChanged(corvanite::PlaybackStatus status);
-    void MediaLengthChanged(MediaTime length); // -1: not known
-    void MediaOpened(const QString& media);
-    void VolumeChanged(int percent);
-    void Seeked(MediaTime time);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -119,6 +115,8 @@ private:
     void OnRefreshQueued();
     // A state or length event, handed over from libvlc's thread.
     void OnEngineState(const EngineEvent& event);
+    // A seek was handed to the engine: the state hears where it went.
+    void AfterSeek();
     // Binds the members to the template's controls, and nothing else.
     void DoDataExchange();
     // What the controls need beyond their template: the native video window,
@@ -179,6 +177,8 @@ private:
     QWidget* m_client = nullptr;              // the client area below the menu bar
     std::vector<QWidget*> m_templateControls; // all, in template order, for lookups by id
     std::atomic<bool> m_refreshPending{false};
+    // The time of libvlc's latest time event (ms), for the refresh it queues.
+    std::atomic<MediaTime> m_eventTime{-1};
     corvanite::FullScreenState m_fullScreen;
     QPointer<QWidget> m_focusBeforeFullScreen;
     QList<QPointer<QWidget>> m_hiddenForFullScreen;
@@ -187,6 +187,5 @@ private:
     QElapsedTimer m_pointerClock;
     QTimer m_pointerTimer;
     DriveLookup m_driveLookup;
-    corvanite::PlaybackModel m_playback;
-    QString m_media;
+    CPlaybackState m_playback;
 };

@@ -61,10 +61,7 @@ void CCorvaniteDlg::OpenAndPlay(const QString& file)
     const QString title = QString::fromStdU16String(corvanite::MediaTitle(path));
     // A group box reads '&' as a mnemonic; the title shows the text as it is.
     m_groupControls->setTitle(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
-    m_media = file;
-    if (m_playback.Opened())
-        emit MediaLengthChanged(m_playback.Length());
-    emit MediaOpened(file);
+    m_playback.Opened(file);
 }
 
 void CCorvaniteDlg::OpenAsDropped(const QString& media)

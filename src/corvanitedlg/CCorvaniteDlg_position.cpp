@@ -19,10 +19,16 @@ void OnEngineEvent(const EngineEvent* event, void* userData)
         qCDebug(lcEngineTrace, "VLC_EVT_TIME_CHANGED: new_time %lld[ms]",
                 static_cast<long long>(event->newTime));
         if (dlg)
-            dlg->RequestUpdatePosition();
+            dlg->PostTimeEvent(event->newTime);
     } else if (dlg) {
         dlg->PostEngineState(*event);
     }
+}
+
+void CCorvaniteDlg::PostTimeEvent(MediaTime time)
+{
+    m_eventTime = time;
+    RequestUpdatePosition();
 }
 
 void CCorvaniteDlg::PostEngineState(const EngineEvent& event)
@@ -35,32 +41,8 @@ void CCorvaniteDlg::PostEngineState(const EngineEvent& event)
 
 void CCorvaniteDlg::OnEngineState(const EngineEvent& event)
 {
-    using corvanite::PlayerReport;
-    if (event.type == kEngineLengthChanged) {
-        if (m_playback.ReportLength(event.newLength))
-            emit MediaLengthChanged(m_playback.Length());
-        return;
-    }
-    PlayerReport report = PlayerReport::Stopped;
-    switch (event.type) {
-    case kEnginePlaying:
-        report = PlayerReport::Playing;
-        break;
-    case kEnginePaused:
-        report = PlayerReport::Paused;
-        break;
-    case kEngineEndReached:
-        report = PlayerReport::EndReached;
-        break;
-    case kEngineError:
-        // Nothing is shown: the window has no error message.
-        report = PlayerReport::Error;
-        break;
-    default:
-        break;
-    }
-    if (m_playback.Report(report))
-        emit PlaybackStatusChanged(m_playback.Status());
+    // Nothing is shown for an error: the window has no error message.
+    m_playback.OnEngineEvent(event);
 }
 
 void CCorvaniteDlg::RequestUpdatePosition()
@@ -76,6 +58,7 @@ void CCorvaniteDlg::OnRefreshQueued()
     // Cleared first: an event arriving during this refresh queues the next.
     m_refreshPending = false;
     UpdatePosition();
+    m_playback.ReportTime(m_eventTime);
 }
 
 void CCorvaniteDlg::UpdatePosition()
@@ -111,6 +94,7 @@ void CCorvaniteDlg::OnMute()
     m_bMuted = !m_engine.GetMute();
     ShowMuteIcon(m_bMuted);
     m_engine.SetMute(m_bMuted);
+    m_playback.SetMuted(m_bMuted);
 }
 
 int CCorvaniteDlg::Volume() const
@@ -131,9 +115,18 @@ void CCorvaniteDlg::SetVolumeAsUser(int percent)
 // time-changed event, as after the user's own seek.
 void CCorvaniteDlg::SeekAsUser(MediaTime time)
 {
+    m_playback.SeekRequested();
     m_engine.SetTime(time);
     m_sliderPosition->setValue(corvanite::SliderPosition(time, m_length));
-    emit Seeked(time);
+    AfterSeek();
+}
+
+void CCorvaniteDlg::AfterSeek()
+{
+    // Paused, libvlc raises no time event for a seek; the time it reports
+    // now is where the seek went (or, while the seek still runs, where it
+    // was: the time events that follow tell the rest).
+    m_playback.ReportTime(m_engine.GetTime());
 }
 
 void CCorvaniteDlg::ShowMuteIcon(bool muted)
@@ -151,11 +144,13 @@ void CCorvaniteDlg::OnHScroll(QAbstractSlider* control)
         // The icon shows sound on again; the engine's own mute is left alone.
         m_bMuted = false;
         ShowMuteIcon(false);
+        m_playback.SetMuted(false);
     }
     if (control == m_sliderPosition) {
         const int p = m_sliderPosition->sliderPosition();
         const MediaTime time = corvanite::SeekTime(m_length, p);
+        m_playback.SeekRequested();
         m_engine.SetTime(time);
-        emit Seeked(time);
+        AfterSeek();
     }
 }

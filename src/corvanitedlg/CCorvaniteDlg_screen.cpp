@@ -58,6 +58,7 @@ void CCorvaniteDlg::SetFullScreen(bool on)
         if (m_focusBeforeFullScreen)
             m_focusBeforeFullScreen->setFocus();
     }
+    m_playback.SetFullScreen(m_fullScreen.Active());
 }
 
 void CCorvaniteDlg::OnPointerMoved()

@@ -21,7 +21,9 @@ QString FromUrl(const QUrl& url)
         return QString();
     if (url.isLocalFile())
         return LocalFile(url.toLocalFile());
-    return url.toString();
+    // As the link was given: toString() would decode "%20" to a space and
+    // "%C3%BC" to "ü", and the server would be asked for another name.
+    return url.toString(QUrl::FullyEncoded);
 }
 
 } // namespace

@@ -18,6 +18,7 @@ struct EngineEvent
     int type;            // libvlc's event type, one of kEngine* below
     MediaTime newTime;   // for the time-changed event, milliseconds
     MediaTime newLength; // for the length-changed event, milliseconds
+    bool newFlag;        // for the seekable- and pausable-changed events
 };
 // libvlc's numbers for the events the engine attaches (checked against
 // libvlc's header where the engine is built).
@@ -27,10 +28,13 @@ inline constexpr int kEngineStopped = 0x106;       // libvlc_MediaPlayerStopped
 inline constexpr int kEngineEndReached = 0x109;    // libvlc_MediaPlayerEndReached
 inline constexpr int kEngineError = 0x10a;         // libvlc_MediaPlayerEncounteredError
 inline constexpr int kEngineTimeChanged = 0x10b;   // libvlc_MediaPlayerTimeChanged
-inline constexpr int kEngineLengthChanged = 0x111; // libvlc_MediaPlayerLengthChanged
-inline constexpr int kEngineEvents[] = {kEnginePlaying,      kEnginePaused, kEngineStopped,
-                                        kEngineEndReached,   kEngineError,  kEngineTimeChanged,
-                                        kEngineLengthChanged};
+inline constexpr int kEngineSeekableChanged = 0x10d; // libvlc_MediaPlayerSeekableChanged
+inline constexpr int kEnginePausableChanged = 0x10e; // libvlc_MediaPlayerPausableChanged
+inline constexpr int kEngineLengthChanged = 0x111;   // libvlc_MediaPlayerLengthChanged
+inline constexpr int kEngineEvents[] = {
+    kEnginePlaying,     kEnginePaused,          kEngineStopped,         kEngineEndReached,
+    kEngineError,       kEngineTimeChanged,     kEngineSeekableChanged, kEnginePausableChanged,
+    kEngineLengthChanged};
 
 // Runs on a libvlc thread: copy what is needed and hand it on; never call the
 // engine or block from inside it.

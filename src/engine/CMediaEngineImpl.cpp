@@ -87,6 +87,8 @@ static_assert(kEngineStopped == libvlc_MediaPlayerStopped);
 static_assert(kEngineEndReached == libvlc_MediaPlayerEndReached);
 static_assert(kEngineError == libvlc_MediaPlayerEncounteredError);
 static_assert(kEngineTimeChanged == libvlc_MediaPlayerTimeChanged);
+static_assert(kEngineSeekableChanged == libvlc_MediaPlayerSeekableChanged);
+static_assert(kEnginePausableChanged == libvlc_MediaPlayerPausableChanged);
 static_assert(kEngineLengthChanged == libvlc_MediaPlayerLengthChanged);
 
 CMediaEngineImpl::CMediaEngineImpl()
@@ -188,11 +190,15 @@ void CMediaEngineImpl::SetHwnd(NativeWindowId window)
 void CMediaEngineImpl::Relay(const libvlc_event_t* event, void* self)
 {
     auto* impl = static_cast<CMediaEngineImpl*>(self);
-    EngineEvent copy{event->type, 0, 0};
+    EngineEvent copy{event->type, 0, 0, false};
     if (event->type == libvlc_MediaPlayerTimeChanged)
         copy.newTime = event->u.media_player_time_changed.new_time;
     else if (event->type == libvlc_MediaPlayerLengthChanged)
         copy.newLength = event->u.media_player_length_changed.new_length;
+    else if (event->type == libvlc_MediaPlayerSeekableChanged)
+        copy.newFlag = event->u.media_player_seekable_changed.new_seekable != 0;
+    else if (event->type == libvlc_MediaPlayerPausableChanged)
+        copy.newFlag = event->u.media_player_pausable_changed.new_pausable != 0;
     if (event->type == libvlc_MediaPlayerPlaying)
         impl->m_shared->played = true;
     // A Pause the media was too young for: queued now that it plays (a post,

@@ -42,8 +42,20 @@ const char* StatusName(PlaybackStatus status);
 
 // Whether OpenUri takes an address of this scheme (lower case, no "://").
 bool SupportedScheme(std::string_view scheme);
-// The schemes the engine hands to libvlc, for SupportedUriSchemes.
-inline constexpr const char* kUriSchemes[] = {"file", "http", "https", "rtsp", "rtp", "udp",
-                                              "mms",  "mmsh", "ftp",   "sftp", "smb"};
+// The schemes the engine hands to libvlc and that the libvlc the package
+// depends on opens, each with its access module: filesystem, http(s), ftp,
+// sftp, nfs, access_mms, rtp and udp. Not rtsp (its module, live555, is not
+// in Debian's libvlc; realrtsp speaks only to RealNetworks servers) and not
+// smb (no module).
+inline constexpr const char* kUriSchemes[] = {"file", "http", "https", "ftp", "sftp",
+                                              "nfs",  "mms",  "mmsh",  "rtp", "udp"};
+// Containers whose demuxer that libvlc has, for SupportedMimeTypes: what a
+// desktop shell may offer to the player.
+inline constexpr const char* kMimeTypes[] = {
+    "video/mp4",       "video/x-m4v",      "video/quicktime", "video/x-matroska",
+    "video/webm",      "video/mpeg",       "video/mp2t",      "video/x-msvideo",
+    "video/ogg",       "video/x-flv",      "video/3gpp",      "video/x-ms-asf",
+    "video/x-ms-wmv",  "audio/mpeg",       "audio/mp4",       "audio/ogg",
+    "audio/flac",      "audio/x-wav",      "audio/x-matroska", "audio/webm"};
 
 } // namespace corvanite::mpris

@@ -1,8 +1,12 @@
-// Where playback stands, from what libvlc reports: the one model that the
-// window and the desktop's media controls observe. Pure logic, UI thread.
+// Where playback stands: the one record of it, fed by what libvlc reports and
+// by what the user set (volume, mute, full screen). The window's additions,
+// the desktop's media controls and accessibility read it and keep no copies.
+// Pure logic, UI thread; times are milliseconds of a monotonic clock the
+// caller passes in.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace corvanite {
 
@@ -25,22 +29,85 @@ enum class PlayerReport
     Error
 };
 
+// What a call changed, as bits; 0 when nothing did.
+using Changes = unsigned;
+inline constexpr Changes kStatusChanged = 1u << 0;
+inline constexpr Changes kTrackChanged = 1u << 1; // another item: its address, a new track
+inline constexpr Changes kLengthChanged = 1u << 2;
+inline constexpr Changes kTimeChanged = 1u << 3;
+inline constexpr Changes kVolumeChanged = 1u << 4;
+inline constexpr Changes kMuteChanged = 1u << 5;
+inline constexpr Changes kSeekableChanged = 1u << 6;
+inline constexpr Changes kPausableChanged = 1u << 7;
+inline constexpr Changes kFullScreenChanged = 1u << 8;
+// The time went where a seek sent it, away from where playing would have
+// taken it: a jump a client cannot foresee.
+inline constexpr Changes kJumped = 1u << 9;
+
 class PlaybackModel
 {
 public:
+    // A confirmed Playing: libvlc said so and the time has moved since the
+    // item opened or last stopped. Broken media says Playing and ends within
+    // milliseconds, with no time at all: it is never reported as playing.
     PlaybackStatus Status() const { return m_status; }
-    // Milliseconds; -1 while libvlc has not told it for the current media.
+    // Counts the items opened; 0 while none has been.
+    int Track() const { return m_track; }
+    // The item's path or address, exactly as it was handed to libvlc.
+    const std::u16string& Address() const { return m_address; }
+    // Milliseconds; -1 while libvlc has not told it for the current item.
     std::int64_t Length() const { return m_length; }
-    // Each returns whether what it changes changed.
-    bool Report(PlayerReport report);
-    bool ReportLength(std::int64_t lengthMs);
-    // New media was handed to libvlc: its length is not known yet. The
-    // status stays what libvlc last said until it says otherwise.
-    bool Opened();
+    // Milliseconds; -1 while stopped.
+    std::int64_t Time() const { return m_time; }
+    int Volume() const { return m_volume; } // percent, 0 to 100
+    bool Muted() const { return m_muted; }
+    bool FullScreen() const { return m_fullScreen; }
+    // What the current item allows, as libvlc last said; false while stopped,
+    // since then there is nothing to seek or pause.
+    bool Seekable() const { return m_seekable && m_status != PlaybackStatus::Stopped; }
+    bool Pausable() const { return m_pausable && m_status != PlaybackStatus::Stopped; }
+    // Whether libvlc said Playing and the time has not yet confirmed it.
+    bool PlayingUnconfirmed() const { return m_unconfirmed; }
+
+    Changes Report(PlayerReport report, std::int64_t nowMs);
+    Changes ReportLength(std::int64_t lengthMs);
+    // The time libvlc reports, read after one of its time events or a seek.
+    Changes ReportTime(std::int64_t timeMs, std::int64_t nowMs);
+    Changes ReportSeekable(bool seekable);
+    Changes ReportPausable(bool pausable);
+    // libvlc said Playing a while ago and nothing ended it since: it plays,
+    // though its time has not moved (a stream still filling its buffer).
+    Changes ConfirmPlaying(std::int64_t nowMs);
+    // A seek was asked of libvlc: the next time it reports away from where
+    // playing would be is a jump.
+    void SeekRequested(std::int64_t nowMs);
+    // New media was handed to libvlc: a new track, stopped until libvlc says
+    // it plays (handing it over ends the old one without a stop event); what
+    // was known of the old one is gone.
+    Changes Opened(const std::u16string& address, std::int64_t nowMs);
+    Changes SetVolume(int percent);
+    Changes SetMuted(bool muted);
+    Changes SetFullScreen(bool on);
 
 private:
+    Changes SetStatus(PlaybackStatus status, std::int64_t nowMs);
+    // What belongs to one run of the item, reset whenever it stops.
+    Changes ResetRun();
+
     PlaybackStatus m_status = PlaybackStatus::Stopped;
+    int m_track = 0;
+    std::u16string m_address;
     std::int64_t m_length = -1;
+    std::int64_t m_time = -1;
+    std::int64_t m_timeAt = 0; // when m_time was reported, or the status changed
+    std::int64_t m_seekAt = -1; // when a seek was last asked for; -1: none pending
+    int m_volume = 0;
+    bool m_muted = false;
+    bool m_fullScreen = false;
+    bool m_seekable = false;
+    bool m_pausable = false;
+    bool m_unconfirmed = false;
+    bool m_timeSeen = false; // the time has moved in this run
 };
 
 } // namespace corvanite

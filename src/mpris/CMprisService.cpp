@@ -1,30 +1,57 @@
 #include "CMprisService.h"
 
-#include "MprisAdaptors.h"
+#include "CPlaybackState.h"
+#include "mpris_player_adaptor.h"
+#include "mpris_root_adaptor.h"
 #include "mpris_rules.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusObjectPath>
 #include <QFileInfo>
 #include <QUrl>
+#include <cmath>
 
 namespace {
 const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kRootInterface = QStringLiteral("org.mpris.MediaPlayer2");
 const QString kPlayerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 const QString kBusName = QStringLiteral("org.mpris.MediaPlayer2.corvanite");
+// A drag of the position trackbar is many seeks, a few ms apart: Seeked goes
+// out once they have settled this long (ms).
+constexpr int kSeekSettleMs = 250;
 
 bool IsAddress(const QString& media)
 {
     return media.contains(QLatin1String("://"));
 }
+
+template <typename List> QStringList Latin1List(const List& list)
+{
+    QStringList out;
+    for (const char* item : list)
+        out << QString::fromLatin1(item);
+    return out;
+}
 } // namespace
 
-CMprisService::CMprisService(QObject* parent)
-    : QObject(parent), m_root(new MprisRootAdaptor(this)), m_player(new MprisPlayerAdaptor(this))
+CMprisService::CMprisService(const CPlaybackState& state, QObject* parent)
+    : QObject(parent), m_state(state)
 {
+    // Owned by this object; they relay Seeked and read the properties above.
+    new MprisRootAdaptor(this);
+    new MprisPlayerAdaptor(this);
+    m_toldRoot = Announced(true);
+    m_toldPlayer = Announced(false);
+    m_seekSettled.setSingleShot(true);
+    m_seekSettled.setInterval(kSeekSettleMs);
+    connect(&m_seekSettled, &QTimer::timeout, this, [this] {
+        // Stopped since: there is no position to tell.
+        if (m_state.Status() != corvanite::PlaybackStatus::Stopped)
+            emit Seeked(Position());
+    });
+    connect(&m_state, &CPlaybackState::Changed, this, &CMprisService::OnStateChanged);
 }
 
 CMprisService::~CMprisService()
@@ -58,90 +85,151 @@ bool CMprisService::Register()
     return false;
 }
 
-void CMprisService::PropertiesChanged(const QVariantMap& changed)
+QVariantMap CMprisService::Announced(bool root) const
 {
-    if (m_serviceName.isEmpty())
+    if (root)
+        return {{QStringLiteral("Fullscreen"), Fullscreen()}};
+    // Position is never announced: clients read it, and hear of jumps.
+    return {{QStringLiteral("PlaybackStatus"), PlaybackStatus()},
+            {QStringLiteral("Metadata"), Metadata()},
+            {QStringLiteral("Volume"), Volume()},
+            {QStringLiteral("CanPlay"), CanPlay()},
+            {QStringLiteral("CanPause"), CanPause()},
+            {QStringLiteral("CanSeek"), CanSeek()}};
+}
+
+void CMprisService::OnStateChanged(unsigned changes)
+{
+    if (changes & corvanite::kJumped)
+        m_seekSettled.start();
+    // What changed in this turn of the event loop goes out once, at its end.
+    if (m_flushQueued)
+        return;
+    m_flushQueued = true;
+    QMetaObject::invokeMethod(this, &CMprisService::Flush, Qt::QueuedConnection);
+}
+
+void CMprisService::Flush()
+{
+    m_flushQueued = false;
+    SendChanges(kRootInterface, Announced(true), &m_toldRoot);
+    SendChanges(kPlayerInterface, Announced(false), &m_toldPlayer);
+    // Stopped: a settling seek has nothing left to tell.
+    if (m_state.Status() == corvanite::PlaybackStatus::Stopped)
+        m_seekSettled.stop();
+}
+
+void CMprisService::SendChanges(const QString& interface, const QVariantMap& now,
+                                QVariantMap* told)
+{
+    QVariantMap changed;
+    for (auto it = now.constBegin(); it != now.constEnd(); ++it)
+        if (told->value(it.key()) != it.value())
+            changed.insert(it.key(), it.value());
+    *told = now;
+    if (changed.isEmpty() || m_serviceName.isEmpty())
         return;
     QDBusMessage signal =
         QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                    QStringLiteral("PropertiesChanged"));
-    signal << kPlayerInterface << changed << QStringList();
+    signal << interface << changed << QStringList();
     QDBusConnection::sessionBus().send(signal);
 }
 
-void CMprisService::SetStatus(corvanite::PlaybackStatus status)
+bool CMprisService::Fullscreen() const
 {
-    if (status == m_status)
-        return;
-    m_status = status;
-    PropertiesChanged({{QStringLiteral("PlaybackStatus"), PlaybackStatusName()}});
+    return m_state.FullScreen();
 }
 
-void CMprisService::SetMedia(const QString& media)
+void CMprisService::SetFullscreen(bool on)
 {
-    m_media = media;
-    ++m_track;
-    m_length = -1;
-    PropertiesChanged({{QStringLiteral("Metadata"), Metadata()}});
+    emit FullScreenRequested(on);
 }
 
-void CMprisService::SetLength(MediaTime length)
+QString CMprisService::Identity() const
 {
-    if (length == m_length)
-        return;
-    m_length = length;
-    PropertiesChanged({{QStringLiteral("Metadata"), Metadata()}});
+    return QStringLiteral("Corvanite");
 }
 
-void CMprisService::SetVolume(int percent)
+QString CMprisService::DesktopEntry() const
 {
-    if (percent == m_volume)
-        return;
-    m_volume = percent;
-    PropertiesChanged({{QStringLiteral("Volume"), VolumeFraction()}});
+    return QStringLiteral("corvanite");
 }
 
-void CMprisService::NotifySeeked(MediaTime time)
+QStringList CMprisService::SupportedUriSchemes() const
 {
-    emit m_player->Seeked(qMax<qlonglong>(time, 0) * 1000);
+    return Latin1List(corvanite::mpris::kUriSchemes);
 }
 
-QString CMprisService::PlaybackStatusName() const
+QStringList CMprisService::SupportedMimeTypes() const
 {
-    return QString::fromLatin1(corvanite::mpris::StatusName(m_status));
+    return Latin1List(corvanite::mpris::kMimeTypes);
+}
+
+QString CMprisService::PlaybackStatus() const
+{
+    return QString::fromLatin1(corvanite::mpris::StatusName(m_state.Status()));
+}
+
+void CMprisService::SetRate(double rate)
+{
+    // One rate only; 0 is a request to pause, as MPRIS asks.
+    if (rate == 0.0)
+        Pause();
 }
 
 QString CMprisService::TrackId() const
 {
-    if (m_track == 0)
+    if (m_state.Track() == 0)
         return QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
-    return QStringLiteral("/org/corvanite/track/%1").arg(m_track);
+    return QStringLiteral("/org/corvanite/track/%1").arg(m_state.Track());
 }
 
 QVariantMap CMprisService::Metadata() const
 {
     QVariantMap map{
         {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(TrackId()))}};
-    if (m_track == 0)
+    if (m_state.Track() == 0)
         return map;
-    const bool address = IsAddress(m_media);
-    map.insert(QStringLiteral("xesam:title"), address ? m_media : QFileInfo(m_media).fileName());
+    const QString media = m_state.Address();
+    const bool address = IsAddress(media);
+    map.insert(QStringLiteral("xesam:title"), address ? media : QFileInfo(media).fileName());
     map.insert(QStringLiteral("xesam:url"),
-               address ? m_media : QUrl::fromLocalFile(m_media).toString(QUrl::FullyEncoded));
-    if (m_length > 0)
-        map.insert(QStringLiteral("mpris:length"), qlonglong(m_length) * 1000);
+               address ? media : QUrl::fromLocalFile(media).toString(QUrl::FullyEncoded));
+    if (m_state.Length() > 0)
+        map.insert(QStringLiteral("mpris:length"), qlonglong(m_state.Length()) * 1000);
     return map;
 }
 
-double CMprisService::VolumeFraction() const
+double CMprisService::Volume() const
 {
-    return corvanite::mpris::VolumeFraction(m_volume);
+    return corvanite::mpris::VolumeFraction(m_state.Volume());
 }
 
-qlonglong CMprisService::PositionUs() const
+void CMprisService::SetVolume(double volume)
 {
-    const MediaTime time = m_readTime ? m_readTime() : -1;
-    return qMax<qlonglong>(time, 0) * 1000;
+    if (const auto percent = corvanite::mpris::VolumePercent(volume))
+        emit VolumeRequested(*percent);
+}
+
+qlonglong CMprisService::Position() const
+{
+    return qMax<qlonglong>(m_state.Time(), 0) * 1000;
+}
+
+bool CMprisService::CanPlay() const
+{
+    return m_state.Track() != 0;
+}
+
+bool CMprisService::CanPause() const
+{
+    return m_state.Pausable();
+}
+
+bool CMprisService::CanSeek() const
+{
+    return m_state.Seekable();
 }
 
 namespace {
@@ -157,40 +245,36 @@ void Request(corvanite::mpris::Transport act, CMprisService* service)
 
 void CMprisService::Play()
 {
-    Request(corvanite::mpris::ForPlay(m_status), this);
+    if (CanPlay())
+        Request(corvanite::mpris::ForPlay(m_state.Status()), this);
 }
 
 void CMprisService::Pause()
 {
-    Request(corvanite::mpris::ForPause(m_status), this);
+    Request(corvanite::mpris::ForPause(m_state.Status()), this);
 }
 
 void CMprisService::PlayPause()
 {
-    Request(corvanite::mpris::ForPlayPause(m_status), this);
+    if (CanPlay())
+        Request(corvanite::mpris::ForPlayPause(m_state.Status()), this);
 }
 
 void CMprisService::Seek(qlonglong offsetUs)
 {
-    if (m_track == 0)
+    if (!CanSeek())
         return;
-    const MediaTime now = m_readTime ? m_readTime() : 0;
-    emit SeekRequested(corvanite::mpris::SeekTargetMs(now, offsetUs, m_length));
+    emit SeekRequested(
+        corvanite::mpris::SeekTargetMs(m_state.Time(), offsetUs, m_state.Length()));
 }
 
-void CMprisService::SetPosition(const QString& trackId, qlonglong positionUs)
+void CMprisService::SetPosition(const QDBusObjectPath& trackId, qlonglong positionUs)
 {
     // A stale track id means the client acts on media that is gone: ignored.
-    if (m_track == 0 || trackId != TrackId())
+    if (!CanSeek() || trackId.path() != TrackId())
         return;
-    if (const auto target = corvanite::mpris::SetPositionTargetMs(positionUs, m_length))
+    if (const auto target = corvanite::mpris::SetPositionTargetMs(positionUs, m_state.Length()))
         emit SeekRequested(*target);
-}
-
-void CMprisService::SetVolumeFraction(double volume)
-{
-    if (const auto percent = corvanite::mpris::VolumePercent(volume))
-        emit VolumeRequested(*percent);
 }
 
 void CMprisService::OpenUri(const QString& uri)

@@ -1,26 +1,51 @@
 // The player on the session bus as org.mpris.MediaPlayer2.corvanite (MPRIS 2):
 // media keys, the desktop's media widgets and playerctl read its state and
-// send it commands. Knows nothing of the window: it is told the state, and
-// emits what a client asked for, already checked and in the player's units.
-// UI thread only.
+// send it commands. It reads the playback state and keeps none of its own;
+// what a client asks for goes out as requests, already checked against that
+// state and in the player's units. The bus sees it through adaptors generated
+// from the interfaces' XML. UI thread only.
 #pragma once
 
 #include "CMediaEngine.h"
-#include "playback.h"
 
+#include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
-#include <functional>
 
-class MprisRootAdaptor;
-class MprisPlayerAdaptor;
+class CPlaybackState;
 
 class CMprisService : public QObject
 {
     Q_OBJECT
+    // org.mpris.MediaPlayer2
+    Q_PROPERTY(bool CanQuit READ CanQuit CONSTANT)
+    Q_PROPERTY(bool CanRaise READ CanRaise CONSTANT)
+    Q_PROPERTY(bool CanSetFullscreen READ CanSetFullscreen CONSTANT)
+    Q_PROPERTY(bool Fullscreen READ Fullscreen WRITE SetFullscreen)
+    Q_PROPERTY(bool HasTrackList READ HasTrackList CONSTANT)
+    Q_PROPERTY(QString Identity READ Identity CONSTANT)
+    Q_PROPERTY(QString DesktopEntry READ DesktopEntry CONSTANT)
+    Q_PROPERTY(QStringList SupportedUriSchemes READ SupportedUriSchemes CONSTANT)
+    Q_PROPERTY(QStringList SupportedMimeTypes READ SupportedMimeTypes CONSTANT)
+    // org.mpris.MediaPlayer2.Player
+    Q_PROPERTY(QString PlaybackStatus READ PlaybackStatus)
+    Q_PROPERTY(double Rate READ Rate WRITE SetRate)
+    Q_PROPERTY(double MinimumRate READ Rate CONSTANT)
+    Q_PROPERTY(double MaximumRate READ Rate CONSTANT)
+    Q_PROPERTY(QVariantMap Metadata READ Metadata)
+    Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
+    Q_PROPERTY(qlonglong Position READ Position)
+    Q_PROPERTY(bool CanGoNext READ CanGoNext CONSTANT)
+    Q_PROPERTY(bool CanGoPrevious READ CanGoPrevious CONSTANT)
+    Q_PROPERTY(bool CanPlay READ CanPlay)
+    Q_PROPERTY(bool CanPause READ CanPause)
+    Q_PROPERTY(bool CanSeek READ CanSeek)
+    Q_PROPERTY(bool CanControl READ CanControl CONSTANT)
 public:
-    explicit CMprisService(QObject* parent = nullptr);
+    explicit CMprisService(const CPlaybackState& state, QObject* parent = nullptr);
     ~CMprisService() override;
 
     // Exports the object and takes the bus name: the plain name, or with
@@ -29,55 +54,73 @@ public:
     bool Register();
     QString ServiceName() const { return m_serviceName; }
 
-    // What the player is doing; each sends PropertiesChanged when it changes.
-    void SetStatus(corvanite::PlaybackStatus status);
-    void SetMedia(const QString& media); // a path or an address; a new track
-    void SetLength(MediaTime length);    // ms, -1 unknown
-    void SetVolume(int percent);
-    // A jump in time the client could not foresee (ms).
-    void NotifySeeked(MediaTime time);
-    // Reads the playback time (ms) when a client asks for Position.
-    void SetTimeReader(std::function<MediaTime()> read) { m_readTime = std::move(read); }
+    bool CanQuit() const { return true; }
+    bool CanRaise() const { return true; }
+    bool CanSetFullscreen() const { return true; }
+    bool Fullscreen() const;
+    void SetFullscreen(bool on);
+    bool HasTrackList() const { return false; }
+    QString Identity() const;
+    QString DesktopEntry() const;
+    QStringList SupportedUriSchemes() const;
+    QStringList SupportedMimeTypes() const;
 
-    // What clients read, in MPRIS's types and units.
-    QString PlaybackStatusName() const;
+    QString PlaybackStatus() const;
+    double Rate() const { return 1.0; } // one rate only
+    void SetRate(double rate);
     QVariantMap Metadata() const;
-    double VolumeFraction() const;
-    qlonglong PositionUs() const;
+    double Volume() const;
+    void SetVolume(double volume);
+    qlonglong Position() const;
+    bool CanGoNext() const { return false; }
+    bool CanGoPrevious() const { return false; }
+    bool CanPlay() const;
+    bool CanPause() const;
+    bool CanSeek() const;
+    bool CanControl() const { return true; }
 
-    // What clients ask for, checked against the state.
+public slots:
+    void Raise() { emit RaiseRequested(); }
+    void Quit() { emit QuitRequested(); }
+    void Next() {}
+    void Previous() {}
     void Play();
     void Pause();
     void PlayPause();
     void Stop() { emit StopRequested(); }
     void Seek(qlonglong offsetUs);
-    void SetPosition(const QString& trackId, qlonglong positionUs);
-    void SetVolumeFraction(double volume);
+    void SetPosition(const QDBusObjectPath& trackId, qlonglong positionUs);
     void OpenUri(const QString& uri);
-    void Quit() { emit QuitRequested(); }
-    void Raise() { emit RaiseRequested(); }
 
 signals:
+    // On the bus: a jump in time a client could not foresee (microseconds).
+    void Seeked(qlonglong Position);
+
     void PlayRequested();
     void PauseRequested(); // the window's Pause toggles: sent only while playing
     void StopRequested();
     void SeekRequested(MediaTime time);
     void VolumeRequested(int percent);
-    void OpenRequested(const QString& media);
+    void FullScreenRequested(bool on);
+    void OpenRequested(const QString& media); // an address, as the client sent it
     void QuitRequested();
     void RaiseRequested();
 
 private:
     QString TrackId() const;
-    void PropertiesChanged(const QVariantMap& changed);
+    // What clients were last told, by interface and property: what differs
+    // now goes out in one PropertiesChanged per interface.
+    QVariantMap Announced(bool root) const;
+    void OnStateChanged(unsigned changes);
+    void Flush();
+    void SendChanges(const QString& interface, const QVariantMap& now, QVariantMap* told);
 
-    MprisRootAdaptor* m_root = nullptr;
-    MprisPlayerAdaptor* m_player = nullptr;
+    const CPlaybackState& m_state;
     QString m_serviceName;
-    corvanite::PlaybackStatus m_status = corvanite::PlaybackStatus::Stopped;
-    QString m_media;
-    int m_track = 0; // counts the media opened; 0: none yet
-    MediaTime m_length = -1;
-    int m_volume = 0;
-    std::function<MediaTime()> m_readTime;
+    QVariantMap m_toldRoot;
+    QVariantMap m_toldPlayer;
+    bool m_flushQueued = false;
+    // A seek (or a drag of seeks) has settled: Seeked goes out once, with
+    // where libvlc says playback is.
+    QTimer m_seekSettled;
 };

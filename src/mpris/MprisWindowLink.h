@@ -1,5 +1,6 @@
-// Wires the desktop's media controls to the player window: the window's state
-// to the service, the service's requests to the window's own handlers.
+// Wires the desktop's media controls to the player window: the service's
+// requests to the window's own handlers. (The service reads the window's
+// playback state itself.)
 #pragma once
 
 class CCorvaniteDlg;

@@ -67,6 +67,10 @@ void fire(int type, std::int64_t value)
         event.u.media_player_time_changed.new_time = value;
     else if (type == libvlc_MediaPlayerLengthChanged)
         event.u.media_player_length_changed.new_length = value;
+    else if (type == libvlc_MediaPlayerSeekableChanged)
+        event.u.media_player_seekable_changed.new_seekable = static_cast<int>(value);
+    else if (type == libvlc_MediaPlayerPausableChanged)
+        event.u.media_player_pausable_changed.new_pausable = static_cast<int>(value);
     std::lock_guard<std::recursive_mutex> guard(g_lock);
     for (const Listener& l : g_listeners)
         if (l.type == type)
@@ -229,6 +233,8 @@ void libvlc_media_player_set_time(libvlc_media_player_t*, libvlc_time_t time)
 {
     Log("libvlc_media_player_set_time");
     g_state.setTime.push_back(time);
+    // As libvlc: the time reads the target at once.
+    g_state.time = time;
 }
 int libvlc_audio_get_mute(libvlc_media_player_t*)
 {

@@ -282,6 +282,7 @@ private slots:
             std::int64_t value;
         } raised[] = {
             {libvlc_MediaPlayerOpening, 0},          {libvlc_MediaPlayerBuffering, 0},
+            {libvlc_MediaPlayerSeekableChanged, 1},  {libvlc_MediaPlayerPausableChanged, 0},
             {libvlc_MediaPlayerLengthChanged, 4000}, {libvlc_MediaPlayerPlaying, 0},
             {libvlc_MediaPlayerTimeChanged, 250},    {libvlc_MediaPlayerPositionChanged, 0},
             {libvlc_MediaPlayerPaused, 0},           {libvlc_MediaPlayerPlaying, 0},
@@ -289,15 +290,19 @@ private slots:
             {libvlc_MediaPlayerEncounteredError, 0}};
         for (const auto& e : raised)
             fakevlc::fire(e.type, e.value);
-        const std::vector<int> types{kEngineLengthChanged, kEnginePlaying, kEngineTimeChanged,
-                                     kEnginePaused,        kEnginePlaying, kEngineEndReached,
-                                     kEngineStopped,       kEngineError};
+        const std::vector<int> types{kEngineSeekableChanged, kEnginePausableChanged,
+                                     kEngineLengthChanged,   kEnginePlaying,
+                                     kEngineTimeChanged,     kEnginePaused,
+                                     kEnginePlaying,         kEngineEndReached,
+                                     kEngineStopped,         kEngineError};
         std::vector<int> got;
         for (const EngineEvent& e : received.events)
             got.push_back(e.type);
         QCOMPARE(got, types);
-        QCOMPARE(received.events[0].newLength, MediaTime(4000));
-        QCOMPARE(received.events[2].newTime, MediaTime(250));
+        QCOMPARE(received.events[0].newFlag, true);
+        QCOMPARE(received.events[1].newFlag, false);
+        QCOMPARE(received.events[2].newLength, MediaTime(4000));
+        QCOMPARE(received.events[4].newTime, MediaTime(250));
         engine.DetachEvent();
         QCOMPARE(fakevlc::listenerCount(), std::size_t(0));
     }

@@ -9,65 +9,231 @@
 
 using namespace corvanite;
 using Status = PlaybackStatus;
-using Report = PlayerReport;
-Q_DECLARE_METATYPE(std::vector<corvanite::PlayerReport>)
 Q_DECLARE_METATYPE(corvanite::PlaybackStatus)
 Q_DECLARE_METATYPE(corvanite::mpris::Transport)
+
+namespace {
+
+// Plays a script of what libvlc and the user do, one step per word, on a
+// clock the script moves: "open", "playing", "paused", "stopped", "end",
+// "error", "time:MS", "length:MS", "seekable:0|1", "pausable:0|1", "seek",
+// "confirm", "wait:MS". Counts the changes each kind of bit saw.
+struct Run
+{
+    PlaybackModel model;
+    std::int64_t now = 1000;
+    int statusChanges = 0;
+    int jumps = 0;
+    int seekableChanges = 0;
+
+    void Play(const QString& script)
+    {
+        for (const QString& step : script.split(' ', Qt::SkipEmptyParts)) {
+            const QString word = step.section(':', 0, 0);
+            const qint64 n = step.section(':', 1).toLongLong();
+            Changes c = 0;
+            if (word == "open")
+                c = model.Opened(u"/media/a.mp4", now);
+            else if (word == "playing")
+                c = model.Report(PlayerReport::Playing, now);
+            else if (word == "paused")
+                c = model.Report(PlayerReport::Paused, now);
+            else if (word == "stopped")
+                c = model.Report(PlayerReport::Stopped, now);
+            else if (word == "end")
+                c = model.Report(PlayerReport::EndReached, now);
+            else if (word == "error")
+                c = model.Report(PlayerReport::Error, now);
+            else if (word == "time")
+                c = model.ReportTime(n, now);
+            else if (word == "length")
+                c = model.ReportLength(n);
+            else if (word == "seekable")
+                c = model.ReportSeekable(n != 0);
+            else if (word == "pausable")
+                c = model.ReportPausable(n != 0);
+            else if (word == "seek")
+                model.SeekRequested(now);
+            else if (word == "confirm")
+                c = model.ConfirmPlaying(now);
+            else if (word == "wait")
+                now += n;
+            else
+                QFAIL(qPrintable("unknown step " + step));
+            statusChanges += (c & kStatusChanged) ? 1 : 0;
+            jumps += (c & kJumped) ? 1 : 0;
+            seekableChanges += (c & kSeekableChanged) ? 1 : 0;
+        }
+    }
+};
+
+// A local clip as libvlc 3 reports it: capabilities, length, Playing, and
+// its first time half a second later.
+const QString kClipPlays =
+    "open seekable:1 pausable:1 length:20000 wait:60 playing wait:450 time:400 ";
+
+} // namespace
 
 class TstPlayback : public QObject
 {
     Q_OBJECT
 private slots:
-    void reports_data()
+    void status_data()
     {
-        QTest::addColumn<std::vector<Report>>("reports");
+        QTest::addColumn<QString>("script");
         QTest::addColumn<Status>("status");
         QTest::addColumn<int>("changes");
-        QTest::newRow("nothing yet") << std::vector<Report>{} << Status::Stopped << 0;
-        QTest::newRow("plays") << std::vector<Report>{Report::Playing} << Status::Playing << 1;
+        QTest::newRow("nothing yet") << "" << Status::Stopped << 0;
+        QTest::newRow("plays once the time moves") << kClipPlays << Status::Playing << 1;
+        QTest::newRow("Playing alone is not playing yet")
+            << "open playing" << Status::Stopped << 0;
+        // libvlc 3 on a file of random bytes: Playing, then the end 2 ms on.
+        QTest::newRow("broken media never plays")
+            << "open seekable:1 pausable:1 playing wait:2 end stopped" << Status::Stopped << 0;
+        QTest::newRow("broken media on each Play")
+            << "open playing end stopped playing end stopped" << Status::Stopped << 0;
+        QTest::newRow("a stream still buffering, confirmed")
+            << "open playing wait:700 confirm" << Status::Playing << 1;
+        QTest::newRow("confirm after the end: nothing")
+            << "open playing end confirm" << Status::Stopped << 0;
         QTest::newRow("pause, resume")
-            << std::vector<Report>{Report::Playing, Report::Paused, Report::Playing}
-            << Status::Playing << 3;
-        QTest::newRow("end reads stopped")
-            << std::vector<Report>{Report::Playing, Report::EndReached} << Status::Stopped << 2;
+            << kClipPlays + "paused playing" << Status::Playing << 3;
+        QTest::newRow("paused before the first time")
+            << "open playing paused" << Status::Paused << 1;
+        QTest::newRow("end reads stopped") << kClipPlays + "end" << Status::Stopped << 2;
         QTest::newRow("end then stopped: one change")
-            << std::vector<Report>{Report::Playing, Report::EndReached, Report::Stopped}
-            << Status::Stopped << 2;
-        QTest::newRow("error reads stopped")
-            << std::vector<Report>{Report::Playing, Report::Error} << Status::Stopped << 2;
+            << kClipPlays + "end stopped" << Status::Stopped << 2;
+        QTest::newRow("error reads stopped") << kClipPlays + "error" << Status::Stopped << 2;
         QTest::newRow("paused then stopped")
-            << std::vector<Report>{Report::Playing, Report::Paused, Report::Stopped}
-            << Status::Stopped << 3;
+            << kClipPlays + "paused stopped" << Status::Stopped << 3;
         QTest::newRow("repeated playing: one change")
-            << std::vector<Report>{Report::Playing, Report::Playing} << Status::Playing << 1;
+            << kClipPlays + "playing playing" << Status::Playing << 1;
+        // Handing new media to libvlc ends the old without a stop event.
+        QTest::newRow("another item opened while playing")
+            << kClipPlays + "open" << Status::Stopped << 2;
+        QTest::newRow("a time after the stop changes nothing")
+            << kClipPlays + "stopped time:900" << Status::Stopped << 2;
+        QTest::newRow("play after the end needs the time again")
+            << kClipPlays + "end playing" << Status::Stopped << 2;
     }
-    void reports()
+    void status()
     {
-        QFETCH(std::vector<Report>, reports);
+        QFETCH(QString, script);
         QFETCH(Status, status);
         QFETCH(int, changes);
-        PlaybackModel model;
-        int changed = 0;
-        for (Report r : reports)
-            changed += model.Report(r) ? 1 : 0;
-        QCOMPARE(model.Status(), status);
-        QCOMPARE(changed, changes);
+        Run run;
+        run.Play(script);
+        QCOMPARE(run.model.Status(), status);
+        QCOMPARE(run.statusChanges, changes);
     }
 
-    void length()
+    // What the item allows is known while it plays or pauses, never while
+    // stopped, and is forgotten with the run.
+    void capabilities_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("seekable");
+        QTest::addColumn<bool>("pausable");
+        QTest::addColumn<qint64>("time");
+        QTest::addColumn<int>("seekableChanges");
+        QTest::newRow("nothing open") << "" << false << false << qint64(-1) << 0;
+        QTest::newRow("opening: not yet") << "open seekable:1 pausable:1" << false << false
+                                          << qint64(-1) << 0;
+        QTest::newRow("a clip playing") << kClipPlays << true << true << qint64(400) << 1;
+        QTest::newRow("a stream without ranges")
+            << "open seekable:0 pausable:1 playing time:0 wait:500 time:500" << false << true
+            << qint64(500) << 0;
+        QTest::newRow("paused") << kClipPlays + "paused" << true << true << qint64(400) << 1;
+        QTest::newRow("stopped") << kClipPlays + "stopped" << false << false << qint64(-1) << 2;
+        QTest::newRow("ended") << kClipPlays + "end" << false << false << qint64(-1) << 2;
+        QTest::newRow("the next item") << kClipPlays + "open" << false << false << qint64(-1)
+                                       << 2;
+        QTest::newRow("the seekable flag drops while playing")
+            << kClipPlays + "seekable:0" << false << true << qint64(400) << 2;
+    }
+    void capabilities()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, seekable);
+        QFETCH(bool, pausable);
+        QFETCH(qint64, time);
+        QFETCH(int, seekableChanges);
+        Run run;
+        run.Play(script);
+        QCOMPARE(run.model.Seekable(), seekable);
+        QCOMPARE(run.model.Pausable(), pausable);
+        QCOMPARE(run.model.Time(), time);
+        QCOMPARE(run.seekableChanges, seekableChanges);
+    }
+
+    // A jump is a seek libvlc carried out: once, when the time lands away
+    // from where playing would have taken it.
+    void jumps_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("jumps");
+        QTest::newRow("playing on: none") << kClipPlays + "wait:500 time:900 wait:250 time:1150"
+                                          << 0;
+        QTest::newRow("a seek ahead") << kClipPlays + "wait:100 seek time:12000 wait:320 time:12320"
+                                      << 1;
+        QTest::newRow("a seek back") << kClipPlays + "wait:500 seek time:100" << 1;
+        QTest::newRow("paused, then a seek") << kClipPlays + "paused wait:3000 seek time:1000"
+                                             << 1;
+        QTest::newRow("paused a long time, no seek")
+            << kClipPlays + "paused wait:5000 playing wait:250 time:650" << 0;
+        QTest::newRow("a seek to where it is") << kClipPlays + "wait:250 seek time:650" << 0;
+        QTest::newRow("time jumps with no seek asked") << kClipPlays + "wait:250 time:9000" << 0;
+        QTest::newRow("a stream that cannot seek")
+            << "open seekable:0 playing time:0 wait:500 seek time:500 wait:250 time:750" << 0;
+        QTest::newRow("stopped: the seek is not asked")
+            << kClipPlays + "stopped seek playing time:5000" << 0;
+        QTest::newRow("an answer that never came")
+            << kClipPlays + "seek wait:2500 time:9000" << 0;
+        QTest::newRow("three seeks of a drag, as reached")
+            << kClipPlays + "seek time:3000 wait:20 seek time:6000 wait:20 seek time:9000" << 3;
+    }
+    void jumps()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, jumps);
+        Run run;
+        run.Play(script);
+        QCOMPARE(run.jumps, jumps);
+    }
+
+    void lengthAndTrack()
     {
         PlaybackModel model;
         QCOMPARE(model.Length(), std::int64_t(-1));
-        QVERIFY(model.ReportLength(4000));
+        QCOMPARE(model.Track(), 0);
+        QVERIFY(model.ReportLength(4000) & kLengthChanged);
         QVERIFY(!model.ReportLength(4000));
         QCOMPARE(model.Length(), std::int64_t(4000));
-        // A new media item has no known length until libvlc says.
-        QVERIFY(model.Opened());
+        // A new item: a new track, its address as given, no length yet; one
+        // call says all of it.
+        const Changes opened = model.Opened(u"http://h/a%20b.ts", 0);
+        QVERIFY(opened & kTrackChanged);
+        QVERIFY(opened & kLengthChanged);
+        QCOMPARE(model.Track(), 1);
+        QCOMPARE(model.Address(), std::u16string(u"http://h/a%20b.ts"));
         QCOMPARE(model.Length(), std::int64_t(-1));
-        QVERIFY(!model.Opened());
         // 0 is what libvlc says before it knows.
         QVERIFY(!model.ReportLength(0));
         QCOMPARE(model.Length(), std::int64_t(-1));
+        QCOMPARE(model.Opened(u"/a.mp4", 0) & kLengthChanged, 0u);
+        QCOMPARE(model.Track(), 2);
+    }
+
+    void userSettings()
+    {
+        PlaybackModel model;
+        QCOMPARE(model.SetVolume(40), kVolumeChanged);
+        QCOMPARE(model.SetVolume(40), 0u);
+        QCOMPARE(model.SetMuted(true), kMuteChanged);
+        QCOMPARE(model.SetFullScreen(true), kFullScreenChanged);
+        QCOMPARE(model.SetFullScreen(true), 0u);
+        QVERIFY(model.Muted() && model.FullScreen());
+        QCOMPARE(model.Volume(), 40);
     }
 
     void volume_data()
@@ -175,9 +341,10 @@ private slots:
 
     void schemes()
     {
-        for (const char* s : {"file", "http", "https", "rtsp"})
+        for (const char* s : {"file", "http", "https", "sftp", "udp"})
             QVERIFY2(mpris::SupportedScheme(s), s);
-        for (const char* s : {"", "javascript", "irc", "FILE", "file:"})
+        // rtsp and smb need modules Debian's libvlc does not have.
+        for (const char* s : {"", "javascript", "irc", "FILE", "file:", "rtsp", "smb"})
             QVERIFY2(!mpris::SupportedScheme(s), s);
         QCOMPARE(mpris::StatusName(Status::Paused), "Paused");
     }

@@ -87,7 +87,7 @@ private slots:
     {
         m_dlg = ShowWindow();
         QVERIFY(m_dlg);
-        m_mpris = std::make_unique<CMprisService>();
+        m_mpris = std::make_unique<CMprisService>(m_dlg->Playback());
         ConnectMprisToWindow(*m_mpris, *m_dlg);
         QVERIFY(m_mpris->Register());
         QCOMPARE(m_mpris->ServiceName(), QString("org.mpris.MediaPlayer2.corvanite"));
@@ -173,6 +173,7 @@ private slots:
     {
         QVERIFY(OpenByUri("long.mp4"));
         QTRY_VERIFY_WITH_TIMEOUT(Ctl({"metadata", "mpris:length"}) == "20000000", 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(Ctl({"status"}), QString("Playing"), 10000);
         Ctl({"pause"});
         QTRY_COMPARE_WITH_TIMEOUT(Ctl({"status"}), QString("Paused"), 5000);
         const QString title = GroupTitle(W());

@@ -98,19 +98,22 @@ private slots:
     }
 
     // State events raised on a libvlc thread reach the window's playback
-    // model on the UI thread, each once and in the order raised, however many
+    // state on the UI thread, each once and in the order raised, however many
     // time changes come between them (checked under ThreadSanitizer too).
     void stateEventsInOrder()
     {
         using corvanite::PlaybackStatus;
         std::vector<PlaybackStatus> seen;
         std::vector<MediaTime> lengths;
-        connect(m_dlg.get(), &CCorvaniteDlg::PlaybackStatusChanged, this, [&](PlaybackStatus s) {
+        const CPlaybackState& state = m_dlg->Playback();
+        connect(&state, &CPlaybackState::Changed, this, [&](corvanite::Changes c) {
             QVERIFY(QThread::currentThread() == thread());
-            seen.push_back(s);
+            if (c & corvanite::kStatusChanged)
+                seen.push_back(state.Status());
+            if (c & corvanite::kLengthChanged)
+                lengths.push_back(state.Length());
         });
-        connect(m_dlg.get(), &CCorvaniteDlg::MediaLengthChanged, this,
-                [&](MediaTime l) { lengths.push_back(l); });
+        // As libvlc raises them: each state, then the time changes of its run.
         const int raised[] = {libvlc_MediaPlayerPlaying,         libvlc_MediaPlayerPaused,
                               libvlc_MediaPlayerPlaying,         libvlc_MediaPlayerEndReached,
                               libvlc_MediaPlayerStopped,         libvlc_MediaPlayerPlaying,
@@ -118,17 +121,21 @@ private slots:
         std::thread libvlc([&] {
             fakevlc::fire(libvlc_MediaPlayerLengthChanged, 4000);
             for (int type : raised) {
-                for (int i = 0; i < 50; ++i)
-                    fakevlc::fireTimeChanged(i);
                 fakevlc::fire(type);
+                if (type != libvlc_MediaPlayerEncounteredError)
+                    for (int i = 0; i < 50; ++i)
+                        fakevlc::fireTimeChanged(i);
             }
         });
         libvlc.join();
-        // Stopped after EndReached is no change of status.
-        const std::vector<PlaybackStatus> expected{
-            PlaybackStatus::Playing, PlaybackStatus::Paused,  PlaybackStatus::Playing,
-            PlaybackStatus::Stopped, PlaybackStatus::Playing, PlaybackStatus::Stopped};
+        // Stopped after EndReached is no change of status. The last Playing
+        // ends in an error before its time moved: broken media, never playing.
+        const std::vector<PlaybackStatus> expected{PlaybackStatus::Playing, PlaybackStatus::Paused,
+                                                   PlaybackStatus::Playing,
+                                                   PlaybackStatus::Stopped};
         QTRY_COMPARE(seen, expected);
+        QTest::qWait(800); // past the wait that confirms a Playing without time
+        QCOMPARE(seen, expected);
         QCOMPARE(lengths, std::vector<MediaTime>{4000});
         QCOMPARE(m_dlg->Playback().Status(), PlaybackStatus::Stopped);
         QCOMPARE(m_dlg->Playback().Length(), MediaTime(4000));
@@ -141,8 +148,11 @@ private slots:
     void openForgetsLength()
     {
         std::vector<MediaTime> lengths;
-        connect(m_dlg.get(), &CCorvaniteDlg::MediaLengthChanged, this,
-                [&](MediaTime l) { lengths.push_back(l); });
+        const CPlaybackState& state = m_dlg->Playback();
+        connect(&state, &CPlaybackState::Changed, this, [&](corvanite::Changes c) {
+            if (c & corvanite::kLengthChanged)
+                lengths.push_back(state.Length());
+        });
         fakevlc::fire(libvlc_MediaPlayerLengthChanged, 4000);
         QTRY_COMPARE(m_dlg->Playback().Length(), MediaTime(4000));
         m_dlg->OpenAsDropped("/tmp/b & c.mp4");
@@ -156,7 +166,7 @@ private slots:
     // The desktop's volume and seek requests take the trackbars' own paths.
     void volumeAndSeekAsUser()
     {
-        QSignalSpy volumes(m_dlg.get(), &CCorvaniteDlg::VolumeChanged);
+        QSignalSpy changes(&m_dlg->Playback(), &CPlaybackState::Changed);
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnMute"), Qt::LeftButton);
         m_dlg->SetVolumeAsUser(40);
         QCOMPARE(Child<QLabel>(W(), "m_staticVolumePercent")->text(), QString("40"));
@@ -165,19 +175,30 @@ private slots:
         QVERIFY(ShowsIcon(Child<QPushButton>(W(), "m_btnMute"), ":/icons/sound_on.svg"));
         m_dlg->SetVolumeAsUser(250);
         QCOMPARE(fakevlc::state().setVolume.back(), 100);
-        QCOMPARE(volumes.count(), 2);
-        QCOMPARE(volumes.last().at(0).toInt(), 100);
+        const auto count = [&](corvanite::Changes bit) {
+            return std::count_if(changes.begin(), changes.end(), [bit](const QList<QVariant>& c) {
+                return (c.at(0).value<corvanite::Changes>() & bit) != 0;
+            });
+        };
+        // Unmuted by the move, then two volumes.
+        QCOMPARE(count(corvanite::kVolumeChanged), 2);
+        QCOMPARE(m_dlg->Playback().Volume(), 100);
+        QVERIFY(!m_dlg->Playback().Muted());
 
-        QSignalSpy seeks(m_dlg.get(), &CCorvaniteDlg::Seeked);
         fakevlc::state().length = 20000;
         fakevlc::state().time = 1000;
+        fakevlc::fire(libvlc_MediaPlayerSeekableChanged, 1);
+        fakevlc::fire(libvlc_MediaPlayerPlaying);
         fakevlc::fireTimeChanged(1000);
         QTRY_COMPARE(m_dlg->Length(), MediaTime(20000));
+        QTRY_COMPARE(m_dlg->Playback().Status(), corvanite::PlaybackStatus::Playing);
+        changes.clear();
         m_dlg->SeekAsUser(12000);
         QCOMPARE(fakevlc::state().setTime.back(), std::int64_t(12000));
         QCOMPARE(Child<QSlider>(W(), "m_sliderPosition")->value(), 60);
-        QCOMPARE(seeks.count(), 1);
-        QCOMPARE(seeks.at(0).at(0).value<MediaTime>(), MediaTime(12000));
+        // The state hears where the seek went, as a jump.
+        QCOMPARE(m_dlg->Playback().Time(), MediaTime(12000));
+        QCOMPARE(count(corvanite::kJumped), 1);
     }
 
     void playAndPause()
