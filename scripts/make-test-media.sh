@@ -18,6 +18,8 @@ ff -f lavfi -i "color=c=0x2040E0:s=320x240:r=25:d=2" -c:v libx264 -pix_fmt yuv42
 # The main picture as MPEG-TS, for streaming over HTTP.
 ff -f lavfi -i "color=c=0xF08020:s=320x240:r=25:d=4" -c:v libx264 -pix_fmt yuv420p -g 25 \
    -f mpegts clip.ts
+# The 20 s clip as MPEG-TS: a stream that plays long enough to be acted on.
+ff -i long.mp4 -c copy -f mpegts long.ts
 # What ordinary ads show: a 300x250 animated GIF and a muted looping video
 # (H.264 and VP9), moving pictures from ffmpeg's test source.
 ff -f lavfi -i "testsrc2=s=300x250:r=10:d=3" -vf "split[a][b];[a]palettegen[p];[b][p]paletteuse" \

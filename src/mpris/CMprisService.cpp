@@ -113,7 +113,20 @@ void CMprisService::Flush()
 {
     m_flushQueued = false;
     SendChanges(kRootInterface, Announced(true), &m_toldRoot);
-    SendChanges(kPlayerInterface, Announced(false), &m_toldPlayer);
+    QVariantMap player = Announced(false);
+    // A new track and a new status at once: the status goes first, alone.
+    // Clients such as playerctl apply a message's Metadata before its
+    // PlaybackStatus, and would show the new item with the old status for a
+    // moment (a broken file as playing, when it replaced a playing clip).
+    const QString metadata = QStringLiteral("Metadata");
+    if (player.value(metadata) != m_toldPlayer.value(metadata) &&
+        player.value(QStringLiteral("PlaybackStatus")) !=
+            m_toldPlayer.value(QStringLiteral("PlaybackStatus"))) {
+        QVariantMap first = player;
+        first.insert(metadata, m_toldPlayer.value(metadata));
+        SendChanges(kPlayerInterface, first, &m_toldPlayer);
+    }
+    SendChanges(kPlayerInterface, player, &m_toldPlayer);
     // Stopped: a settling seek has nothing left to tell.
     if (m_state.Status() == corvanite::PlaybackStatus::Stopped)
         m_seekSettled.stop();

@@ -40,6 +40,15 @@ void LoopbackHttpServer::addFile(const QString& path, const QByteArray& body,
     m_files.insert(path, File{body, contentType});
 }
 
+void LoopbackHttpServer::addStream(const QString& path, const QByteArray& body,
+                                   const QByteArray& contentType)
+{
+    QMutexLocker guard(&m_lock);
+    File file{body, contentType};
+    file.stream = true;
+    m_files.insert(path, file);
+}
+
 void LoopbackHttpServer::addSlowFile(const QString& path, const QByteArray& body,
                                      const QByteArray& contentType, int spreadMs, bool stallHalfway)
 {
@@ -96,6 +105,11 @@ void LoopbackHttpServer::onNewConnection()
                     socket->write(reply);
                 if (slow.spreadMs > 0)
                     sendSlowly(socket, slow);
+                // A body of no stated length ends with the connection.
+                if (slow.stream) {
+                    socket->disconnectFromHost();
+                    return;
+                }
             }
         });
     }
@@ -138,6 +152,12 @@ QByteArray LoopbackHttpServer::respond(const QByteArray& request, File* slow)
     if (it == m_files.constEnd())
         return "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
     const QByteArray& body = it->body;
+    if (it->stream) {
+        slow->stream = true;
+        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: " + it->contentType +
+                                "\r\nConnection: close\r\n\r\n";
+        return first.value(0) == "HEAD" ? head : head + body;
+    }
     qsizetype from = 0;
     qsizetype to = body.size() - 1;
     bool partial = false;

@@ -26,6 +26,8 @@ public:
     // with stallHalfway, only the first half of them, and then nothing more.
     void addSlowFile(const QString& path, const QByteArray& body, const QByteArray& contentType,
                      int spreadMs, bool stallHalfway = false);
+    // Serves body as a live source does: no byte ranges, no length.
+    void addStream(const QString& path, const QByteArray& body, const QByteArray& contentType);
     // Answers GET path (any query) with 302 to location.
     void addRedirect(const QString& path, const QByteArray& location);
     // Accept connections and read requests, but never send a byte back.
@@ -42,6 +44,7 @@ private:
         QByteArray contentType;
         int spreadMs = 0;
         bool stallHalfway = false;
+        bool stream = false;
     };
     void onNewConnection();
     // The reply to request; for a slow file, its head only, and the file in slow.
