@@ -2,7 +2,9 @@
 #include "CCorvaniteDlg.h"
 
 #include "CAboutDlg.h"
+#include "TrackbarAccessible.h"
 #include "dialogtemplate.h"
+#include "position.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -139,6 +141,19 @@ void CCorvaniteDlg::SetUpControls()
     for (const res::ControlWords& words : res::kMainControlWords)
         if (QWidget* control = ControlById(m_templateControls, words.id))
             control->setAccessibleName(QString::fromLatin1(words.name));
+    // The position in words, and spoken only when it is news: the user's
+    // own moves and another item, not each refresh during playback.
+    if (auto* position = qobject_cast<CTrackbar*>(m_sliderPosition)) {
+        position->SetValueText([this] {
+            return QString::fromStdString(
+                corvanite::SpokenPosition(m_playback.Time(), m_playback.Length()));
+        });
+        position->SetQuietRefreshes(true);
+        connect(&m_playback, &CPlaybackState::Changed, this, [this](corvanite::Changes c) {
+            if (c & corvanite::kTrackChanged)
+                m_announcePosition = true;
+        });
+    }
 
     // Texts that the program rewrites may grow past their template width.
     for (QLabel* l : {m_staticTime, m_staticVolumePercent, m_staticVolume})

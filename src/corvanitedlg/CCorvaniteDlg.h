@@ -179,6 +179,7 @@ private:
     std::atomic<bool> m_refreshPending{false};
     // The time of libvlc's latest time event (ms), for the refresh it queues.
     std::atomic<MediaTime> m_eventTime{-1};
+    bool m_announcePosition = false; // at the next refresh: another item opened
     corvanite::FullScreenState m_fullScreen;
     QPointer<QWidget> m_focusBeforeFullScreen;
     QList<QPointer<QWidget>> m_hiddenForFullScreen;

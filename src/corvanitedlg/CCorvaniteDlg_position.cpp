@@ -1,12 +1,14 @@
 // Transport, volume and the position display.
 #include "CCorvaniteDlg.h"
 
+#include "TrackbarAccessible.h"
 #include "position.h"
 #include "tracing.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <utility>
 
 // libvlc's event thread: hand the event to the UI thread without waiting for
 // it. Nothing here calls the engine or touches a widget. Time changes come
@@ -59,6 +61,10 @@ void CCorvaniteDlg::OnRefreshQueued()
     m_refreshPending = false;
     UpdatePosition();
     m_playback.ReportTime(m_eventTime);
+    // The first position of a new item is news to a screen reader.
+    if (std::exchange(m_announcePosition, false))
+        if (auto* position = qobject_cast<CTrackbar*>(m_sliderPosition))
+            position->Announce();
 }
 
 void CCorvaniteDlg::UpdatePosition()

@@ -41,4 +41,26 @@ std::int64_t SeekTime(std::int64_t lengthMs, int sliderPos)
     return (lengthMs / 100) * static_cast<std::int64_t>(sliderPos);
 }
 
+namespace {
+std::string SpokenTime(std::int64_t ms)
+{
+    const ClockFields f = SplitSeconds(ms > 0 ? ms / 1000 : 0);
+    const std::int64_t hours = (ms > 0 ? ms / 1000 : 0) / 3600;
+    char text[40];
+    if (hours > 0)
+        std::snprintf(text, sizeof text, "%lld:%02d:%02d", static_cast<long long>(hours),
+                      f.minutes, f.seconds);
+    else
+        std::snprintf(text, sizeof text, "%d:%02d", f.minutes, f.seconds);
+    return text;
+}
+} // namespace
+
+std::string SpokenPosition(std::int64_t timeMs, std::int64_t lengthMs)
+{
+    if (lengthMs <= 0)
+        return SpokenTime(timeMs);
+    return SpokenTime(timeMs) + " of " + SpokenTime(lengthMs);
+}
+
 } // namespace corvanite

@@ -33,4 +33,9 @@ std::u16string StopTimeText(const std::u16string& current);
 // last 99 ms of a length are out of reach.
 std::int64_t SeekTime(std::int64_t lengthMs, int sliderPos);
 
+// The position as a screen reader says it: "0:03 of 0:30", "1:02:05 of
+// 2:00:00"; the elapsed time alone while the length is unknown (< 0), and
+// "0:00" while nothing plays (time < 0).
+std::string SpokenPosition(std::int64_t timeMs, std::int64_t lengthMs);
+
 } // namespace corvanite

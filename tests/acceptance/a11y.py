@@ -6,7 +6,10 @@ import subprocess
 import sys
 import time
 
+import re
+
 import pyatspi
+from gi.repository import GLib
 
 media = sys.argv[1]
 failures = []
@@ -96,6 +99,44 @@ check(abs(float(ctl("volume") or -1) - 0.4) < 0.001, "and the player's volume is
 
 wait_for(lambda: float(ctl("position") or 0) > 0.5)
 position = find(app, "Position", "slider")
+# The position in words, as a screen reader reads it with the slider.
+spoken = re.compile(r"^0:(0[1-9]|1[0-9]) of 0:20$")
+check(wait_for(lambda: spoken.match(position.description or "")),
+      "the position reads as a time: %r at %s s" % (position.description, ctl("position")))
+
+# While the slider has the focus during playback, its value moves several
+# times a second; none of it is told. A move by the user is.
+told = []
+
+
+def on_value(event):
+    if event.source == position:
+        told.append(event.type)
+
+
+def pump(seconds):
+    end = time.time() + seconds
+    context = GLib.MainContext.default()
+    while time.time() < end:
+        context.iteration(False)
+        time.sleep(0.01)
+
+
+pyatspi.Registry.registerEventListener(on_value, "object:property-change:accessible-value")
+# No window manager gives the window the X focus: as a click would.
+subprocess.run(["xdotool", "search", "--name", "^Corvanite$", "windowfocus", "--sync"],
+               capture_output=True, timeout=10)
+position.queryComponent().grabFocus()
+check(wait_for(lambda: "focused" in states(position)), "the position slider has the focus")
+start = float(ctl("position") or 0)
+pump(2.5)
+check(float(ctl("position") or 0) > start + 1, "the clip played on meanwhile")
+check(told == [], "no value change told during playback: %d" % len(told))
+position.queryValue().currentValue = 50
+pump(1.5)
+check(len(told) >= 1, "the user's own move is told: %d" % len(told))
+pyatspi.Registry.deregisterEventListener(on_value, "object:property-change:accessible-value")
+
 position.queryValue().currentValue = 80
 check(wait_for(lambda: float(ctl("position") or 0) >= 15.5),
       "position set to 80 %% seeks to 16 s of 20 (at %s s)" % ctl("position"))

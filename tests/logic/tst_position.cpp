@@ -106,6 +106,27 @@ private slots:
         QFETCH(qint64, target);
         QCOMPARE(SeekTime(length, position), target);
     }
+
+    void spoken_data()
+    {
+        QTest::addColumn<qint64>("timeMs");
+        QTest::addColumn<qint64>("lengthMs");
+        QTest::addColumn<QString>("spoken");
+        QTest::newRow("start") << qint64(0) << qint64(30000) << "0:00 of 0:30";
+        QTest::newRow("3 s of 30") << qint64(3999) << qint64(30000) << "0:03 of 0:30";
+        QTest::newRow("minutes") << qint64(754000) << qint64(3599000) << "12:34 of 59:59";
+        QTest::newRow("hours") << qint64(3725000) << qint64(7200000) << "1:02:05 of 2:00:00";
+        QTest::newRow("past a day") << qint64(90061000) << qint64(-1) << "25:01:01";
+        QTest::newRow("length unknown") << qint64(5000) << qint64(-1) << "0:05";
+        QTest::newRow("nothing plays") << qint64(-1) << qint64(20000) << "0:00 of 0:20";
+    }
+    void spoken()
+    {
+        QFETCH(qint64, timeMs);
+        QFETCH(qint64, lengthMs);
+        QFETCH(QString, spoken);
+        QCOMPARE(QString::fromStdString(corvanite::SpokenPosition(timeMs, lengthMs)), spoken);
+    }
 };
 
 QTEST_APPLESS_MAIN(TstPosition)
