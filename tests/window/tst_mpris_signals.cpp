@@ -402,6 +402,19 @@ private slots:
                  m_http->url(kEncodedPath));
     }
 
+    // The same address typed into the stream dialog reaches the server as
+    // typed, and the media controls name it so.
+    void encodedAddressFromTheStreamDialog()
+    {
+        const int before = m_http->requestCount(kEncodedPath);
+        AnswerStreamDialog(m_http->url(kEncodedPath), true);
+        MediaAction(m_dlg.get(), 2)->trigger();
+        QVERIFY(Script("playing"));
+        QVERIFY(m_http->requestCount(kEncodedPath) > before);
+        QCOMPARE(m_watch->Get("Metadata").toMap().value("xesam:url").toString(),
+                 m_http->url(kEncodedPath));
+    }
+
     // What the player says it opens: every scheme has its module in this
     // libvlc, and the containers its demuxers read.
     void supportedSchemesAndTypes()
