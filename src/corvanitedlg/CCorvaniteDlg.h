@@ -75,8 +75,6 @@ public:
     // The media last opened (a path or an address), and the volume shown.
     QString Media() const { return m_playback.Address(); }
     int Volume() const;
-    // Playback time now (ms), -1 when nothing plays.
-    MediaTime Time() { return m_engine.GetTime(); }
 
     // What the desktop's media controls ask for, through the same paths as
     // the window's own controls: the volume trackbar moved to percent (0 to

@@ -148,8 +148,8 @@ Changes PlaybackModel::Opened(const std::u16string& address, std::int64_t nowMs)
     const CapabilityWatch watch{*this};
     ++m_track;
     m_address = address;
-    Changes changes = kTrackChanged | ReportLength(-1) | ResetRun() |
-                      SetStatus(PlaybackStatus::Stopped, nowMs);
+    Changes changes =
+        kTrackChanged | ReportLength(-1) | ResetRun() | SetStatus(PlaybackStatus::Stopped, nowMs);
     return changes | watch.Done();
 }
 

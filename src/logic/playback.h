@@ -99,7 +99,7 @@ private:
     std::u16string m_address;
     std::int64_t m_length = -1;
     std::int64_t m_time = -1;
-    std::int64_t m_timeAt = 0; // when m_time was reported, or the status changed
+    std::int64_t m_timeAt = 0;  // when m_time was reported, or the status changed
     std::int64_t m_seekAt = -1; // when a seek was last asked for; -1: none pending
     int m_volume = 0;
     bool m_muted = false;

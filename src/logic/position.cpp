@@ -48,8 +48,8 @@ std::string SpokenTime(std::int64_t ms)
     const std::int64_t hours = (ms > 0 ? ms / 1000 : 0) / 3600;
     char text[40];
     if (hours > 0)
-        std::snprintf(text, sizeof text, "%lld:%02d:%02d", static_cast<long long>(hours),
-                      f.minutes, f.seconds);
+        std::snprintf(text, sizeof text, "%lld:%02d:%02d", static_cast<long long>(hours), f.minutes,
+                      f.seconds);
     else
         std::snprintf(text, sizeof text, "%d:%02d", f.minutes, f.seconds);
     return text;

@@ -132,8 +132,7 @@ void CMprisService::Flush()
         m_seekSettled.stop();
 }
 
-void CMprisService::SendChanges(const QString& interface, const QVariantMap& now,
-                                QVariantMap* told)
+void CMprisService::SendChanges(const QString& interface, const QVariantMap& now, QVariantMap* told)
 {
     QVariantMap changed;
     for (auto it = now.constBegin(); it != now.constEnd(); ++it)
@@ -277,8 +276,7 @@ void CMprisService::Seek(qlonglong offsetUs)
 {
     if (!CanSeek())
         return;
-    emit SeekRequested(
-        corvanite::mpris::SeekTargetMs(m_state.Time(), offsetUs, m_state.Length()));
+    emit SeekRequested(corvanite::mpris::SeekTargetMs(m_state.Time(), offsetUs, m_state.Length()));
 }
 
 void CMprisService::SetPosition(const QDBusObjectPath& trackId, qlonglong positionUs)

@@ -85,8 +85,7 @@ private slots:
         QTest::addColumn<int>("changes");
         QTest::newRow("nothing yet") << "" << Status::Stopped << 0;
         QTest::newRow("plays once the time moves") << kClipPlays << Status::Playing << 1;
-        QTest::newRow("Playing alone is not playing yet")
-            << "open playing" << Status::Stopped << 0;
+        QTest::newRow("Playing alone is not playing yet") << "open playing" << Status::Stopped << 0;
         // libvlc 3 on a file of random bytes: Playing, then the end 2 ms on.
         QTest::newRow("broken media never plays")
             << "open seekable:1 pausable:1 playing wait:2 end stopped" << Status::Stopped << 0;
@@ -96,8 +95,7 @@ private slots:
             << "open playing wait:700 confirm" << Status::Playing << 1;
         QTest::newRow("confirm after the end: nothing")
             << "open playing end confirm" << Status::Stopped << 0;
-        QTest::newRow("pause, resume")
-            << kClipPlays + "paused playing" << Status::Playing << 3;
+        QTest::newRow("pause, resume") << kClipPlays + "paused playing" << Status::Playing << 3;
         QTest::newRow("paused before the first time")
             << "open playing paused" << Status::Paused << 1;
         QTest::newRow("end reads stopped") << kClipPlays + "end" << Status::Stopped << 2;
@@ -137,8 +135,8 @@ private slots:
         QTest::addColumn<qint64>("time");
         QTest::addColumn<int>("seekableChanges");
         QTest::newRow("nothing open") << "" << false << false << qint64(-1) << 0;
-        QTest::newRow("opening: not yet") << "open seekable:1 pausable:1" << false << false
-                                          << qint64(-1) << 0;
+        QTest::newRow("opening: not yet")
+            << "open seekable:1 pausable:1" << false << false << qint64(-1) << 0;
         QTest::newRow("a clip playing") << kClipPlays << true << true << qint64(400) << 1;
         QTest::newRow("a stream without ranges")
             << "open seekable:0 pausable:1 playing time:0 wait:500 time:500" << false << true
@@ -146,8 +144,7 @@ private slots:
         QTest::newRow("paused") << kClipPlays + "paused" << true << true << qint64(400) << 1;
         QTest::newRow("stopped") << kClipPlays + "stopped" << false << false << qint64(-1) << 2;
         QTest::newRow("ended") << kClipPlays + "end" << false << false << qint64(-1) << 2;
-        QTest::newRow("the next item") << kClipPlays + "open" << false << false << qint64(-1)
-                                       << 2;
+        QTest::newRow("the next item") << kClipPlays + "open" << false << false << qint64(-1) << 2;
         QTest::newRow("the seekable flag drops while playing")
             << kClipPlays + "seekable:0" << false << true << qint64(400) << 2;
     }
@@ -172,13 +169,12 @@ private slots:
     {
         QTest::addColumn<QString>("script");
         QTest::addColumn<int>("jumps");
-        QTest::newRow("playing on: none") << kClipPlays + "wait:500 time:900 wait:250 time:1150"
-                                          << 0;
-        QTest::newRow("a seek ahead") << kClipPlays + "wait:100 seek time:12000 wait:320 time:12320"
-                                      << 1;
+        QTest::newRow("playing on: none")
+            << kClipPlays + "wait:500 time:900 wait:250 time:1150" << 0;
+        QTest::newRow("a seek ahead")
+            << kClipPlays + "wait:100 seek time:12000 wait:320 time:12320" << 1;
         QTest::newRow("a seek back") << kClipPlays + "wait:500 seek time:100" << 1;
-        QTest::newRow("paused, then a seek") << kClipPlays + "paused wait:3000 seek time:1000"
-                                             << 1;
+        QTest::newRow("paused, then a seek") << kClipPlays + "paused wait:3000 seek time:1000" << 1;
         QTest::newRow("paused a long time, no seek")
             << kClipPlays + "paused wait:5000 playing wait:250 time:650" << 0;
         QTest::newRow("a seek to where it is") << kClipPlays + "wait:250 seek time:650" << 0;
@@ -187,8 +183,7 @@ private slots:
             << "open seekable:0 playing time:0 wait:500 seek time:500 wait:250 time:750" << 0;
         QTest::newRow("stopped: the seek is not asked")
             << kClipPlays + "stopped seek playing time:5000" << 0;
-        QTest::newRow("an answer that never came")
-            << kClipPlays + "seek wait:2500 time:9000" << 0;
+        QTest::newRow("an answer that never came") << kClipPlays + "seek wait:2500 time:9000" << 0;
         QTest::newRow("three seeks of a drag, as reached")
             << kClipPlays + "seek time:3000 wait:20 seek time:6000 wait:20 seek time:9000" << 3;
     }

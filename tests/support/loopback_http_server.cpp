@@ -154,8 +154,8 @@ QByteArray LoopbackHttpServer::respond(const QByteArray& request, File* slow)
     const QByteArray& body = it->body;
     if (it->stream) {
         slow->stream = true;
-        const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: " + it->contentType +
-                                "\r\nConnection: close\r\n\r\n";
+        const QByteArray head =
+            "HTTP/1.1 200 OK\r\nContent-Type: " + it->contentType + "\r\nConnection: close\r\n\r\n";
         return first.value(0) == "HEAD" ? head : head + body;
     }
     qsizetype from = 0;

@@ -183,9 +183,9 @@ class TstMprisSignals : public QObject
         if (word == "setpos") { // seconds, on the current track
             const QVariantMap metadata = m_watch->Get("Metadata").toMap();
             return m_watch
-                       ->Call("SetPosition", {QVariant::fromValue(QDBusObjectPath(
-                                                  TrackIdOf(metadata))),
-                                              qlonglong(arg.toDouble() * 1e6)})
+                       ->Call("SetPosition",
+                              {QVariant::fromValue(QDBusObjectPath(TrackIdOf(metadata))),
+                               qlonglong(arg.toDouble() * 1e6)})
                        .type() == QDBusMessage::ReplyMessage;
         }
         if (word == "drag") { // to a percentage, in ten moves 20 ms apart, as a hand does
@@ -259,69 +259,129 @@ private slots:
         QTest::addColumn<QString>("given");
         QTest::addColumn<QString>("act");
         QTest::addColumn<QString>("status");
-        QTest::addColumn<QString>("can");     // CanPlay, CanPause, CanSeek as three 0/1
-        QTest::addColumn<int>("seeked");      // Seeked signals during the action
-        QTest::addColumn<int>("seekedAtMs");  // where the last went, within 1 s; -1: none
-        QTest::addColumn<QString>("told");    // "Name=value" each announced during it
-        QTest::addColumn<QString>("never");   // "Name=value" none announced during it
+        QTest::addColumn<QString>("can");      // CanPlay, CanPause, CanSeek as three 0/1
+        QTest::addColumn<int>("seeked");       // Seeked signals during the action
+        QTest::addColumn<int>("seekedAtMs");   // where the last went, within 1 s; -1: none
+        QTest::addColumn<QString>("told");     // "Name=value" each announced during it
+        QTest::addColumn<QString>("never");    // "Name=value" none announced during it
         QTest::addColumn<QString>("together"); // names announced in one message
 
         const QString clip = "open:long.mp4 playing";
-        QTest::newRow("nothing open") << "" << "wait:300" << "Stopped" << "000" << 0 << -1 << ""
-                                      << "" << "";
+        QTest::newRow("nothing open") << ""
+                                      << "wait:300"
+                                      << "Stopped"
+                                      << "000" << 0 << -1 << ""
+                                      << ""
+                                      << "";
         QTest::newRow("open a local clip")
-            << "" << clip + " wait:800" << "Playing" << "111" << 0 << -1
-            << "CanPlay=true CanPause=true CanSeek=true PlaybackStatus=Playing"
-            << "CanSeek=false" << "PlaybackStatus CanPause CanSeek";
+            << "" << clip + " wait:800"
+            << "Playing"
+            << "111" << 0 << -1 << "CanPlay=true CanPause=true CanSeek=true PlaybackStatus=Playing"
+            << "CanSeek=false"
+            << "PlaybackStatus CanPause CanSeek";
         QTest::newRow("open an http stream without ranges")
-            << "" << "stream playing wait:800" << "Playing" << "110" << 0 << -1
-            << "CanPlay=true CanPause=true PlaybackStatus=Playing" << "CanSeek=true" << "";
-        QTest::newRow("pause") << clip << "pause paused wait:500" << "Paused" << "111" << 0
-                               << -1 << "PlaybackStatus=Paused" << "" << "";
-        QTest::newRow("play after pause")
-            << clip + " pause paused" << "play playing wait:500" << "Playing" << "111" << 0 << -1
-            << "PlaybackStatus=Playing" << "" << "";
-        QTest::newRow("stop") << clip << "stop stopped wait:500" << "Stopped" << "100" << 0 << -1
-                              << "PlaybackStatus=Stopped CanPause=false CanSeek=false" << ""
-                              << "PlaybackStatus CanPause CanSeek";
-        QTest::newRow("seek by trackbar drag")
-            << clip << "drag:60 wait:1000" << "Playing" << "111" << 1 << 12000 << "" << "" << "";
-        QTest::newRow("Seek") << clip + " wait:500" << "seek:8 wait:1000" << "Playing" << "111"
-                              << 1 << 9500 << "" << "" << "";
-        QTest::newRow("SetPosition") << clip << "setpos:12 wait:1000" << "Playing" << "111" << 1
-                                     << 12000 << "" << "" << "";
-        QTest::newRow("Seek while paused")
-            << clip + " pause paused" << "setpos:12 wait:1000" << "Paused" << "111" << 1 << 12000
-            << "" << "PlaybackStatus=Playing" << "";
-        QTest::newRow("seek on the stream")
-            << "stream playing" << "seek:8 setpos:12 drag:60 wait:1000" << "Playing" << "110" << 0
-            << -1 << "" << "" << "";
-        QTest::newRow("seek while stopped")
-            << clip + " stop stopped" << "seek:8 setpos:5 drag:60 wait:800" << "Stopped" << "100"
-            << 0 << -1 << "" << "" << "";
-        QTest::newRow("open a second clip")
-            << clip << "open:short.mp4 playing wait:300" << "Playing" << "111" << 0 << -1 << ""
-            << "" << "";
-        QTest::newRow("open a broken file")
-            << "" << "open:random.mp4 wait:1500" << "Stopped" << "100" << 0 << -1 << ""
-            << "PlaybackStatus=Playing CanSeek=true CanPause=true" << "";
-        QTest::newRow("open a broken file while a clip plays")
-            << clip << "open:random.mp4 wait:1500" << "Stopped" << "100" << 0 << -1
-            << "PlaybackStatus=Stopped" << "PlaybackStatus=Playing" << "";
-        QTest::newRow("Play on a broken file")
-            << "open:random.mp4 wait:1000" << "play wait:1500" << "Stopped" << "100" << 0 << -1
-            << "" << "PlaybackStatus=Playing" << "";
-        QTest::newRow("full screen on")
-            << clip << "fullscreen:1 wait:500" << "Playing" << "111" << 0 << -1
-            << "Fullscreen=true" << "" << "";
-        QTest::newRow("full screen on and off")
-            << clip << "fullscreen:1 wait:500 fullscreen:0 wait:500" << "Playing" << "111" << 0
-            << -1 << "Fullscreen=true Fullscreen=false" << "" << "";
-        QTest::newRow("Rate 0 pauses") << clip << "rate:0 paused wait:300" << "Paused" << "111"
-                                       << 0 << -1 << "PlaybackStatus=Paused" << "" << "";
-        QTest::newRow("an encoded http address")
-            << "" << "encoded playing wait:300" << "Playing" << "111" << 0 << -1 << "" << ""
+            << ""
+            << "stream playing wait:800"
+            << "Playing"
+            << "110" << 0 << -1 << "CanPlay=true CanPause=true PlaybackStatus=Playing"
+            << "CanSeek=true"
             << "";
+        QTest::newRow("pause") << clip << "pause paused wait:500"
+                               << "Paused"
+                               << "111" << 0 << -1 << "PlaybackStatus=Paused"
+                               << ""
+                               << "";
+        QTest::newRow("play after pause") << clip + " pause paused"
+                                          << "play playing wait:500"
+                                          << "Playing"
+                                          << "111" << 0 << -1 << "PlaybackStatus=Playing"
+                                          << ""
+                                          << "";
+        QTest::newRow("stop") << clip << "stop stopped wait:500"
+                              << "Stopped"
+                              << "100" << 0 << -1
+                              << "PlaybackStatus=Stopped CanPause=false CanSeek=false"
+                              << ""
+                              << "PlaybackStatus CanPause CanSeek";
+        QTest::newRow("seek by trackbar drag") << clip << "drag:60 wait:1000"
+                                               << "Playing"
+                                               << "111" << 1 << 12000 << ""
+                                               << ""
+                                               << "";
+        QTest::newRow("Seek") << clip + " wait:500"
+                              << "seek:8 wait:1000"
+                              << "Playing"
+                              << "111" << 1 << 9500 << ""
+                              << ""
+                              << "";
+        QTest::newRow("SetPosition") << clip << "setpos:12 wait:1000"
+                                     << "Playing"
+                                     << "111" << 1 << 12000 << ""
+                                     << ""
+                                     << "";
+        QTest::newRow("Seek while paused") << clip + " pause paused"
+                                           << "setpos:12 wait:1000"
+                                           << "Paused"
+                                           << "111" << 1 << 12000 << ""
+                                           << "PlaybackStatus=Playing"
+                                           << "";
+        QTest::newRow("seek on the stream") << "stream playing"
+                                            << "seek:8 setpos:12 drag:60 wait:1000"
+                                            << "Playing"
+                                            << "110" << 0 << -1 << ""
+                                            << ""
+                                            << "";
+        QTest::newRow("seek while stopped") << clip + " stop stopped"
+                                            << "seek:8 setpos:5 drag:60 wait:800"
+                                            << "Stopped"
+                                            << "100" << 0 << -1 << ""
+                                            << ""
+                                            << "";
+        QTest::newRow("open a second clip") << clip << "open:short.mp4 playing wait:300"
+                                            << "Playing"
+                                            << "111" << 0 << -1 << ""
+                                            << ""
+                                            << "";
+        QTest::newRow("open a broken file") << ""
+                                            << "open:random.mp4 wait:1500"
+                                            << "Stopped"
+                                            << "100" << 0 << -1 << ""
+                                            << "PlaybackStatus=Playing CanSeek=true CanPause=true"
+                                            << "";
+        QTest::newRow("open a broken file while a clip plays")
+            << clip << "open:random.mp4 wait:1500"
+            << "Stopped"
+            << "100" << 0 << -1 << "PlaybackStatus=Stopped"
+            << "PlaybackStatus=Playing"
+            << "";
+        QTest::newRow("Play on a broken file") << "open:random.mp4 wait:1000"
+                                               << "play wait:1500"
+                                               << "Stopped"
+                                               << "100" << 0 << -1 << ""
+                                               << "PlaybackStatus=Playing"
+                                               << "";
+        QTest::newRow("full screen on") << clip << "fullscreen:1 wait:500"
+                                        << "Playing"
+                                        << "111" << 0 << -1 << "Fullscreen=true"
+                                        << ""
+                                        << "";
+        QTest::newRow("full screen on and off")
+            << clip << "fullscreen:1 wait:500 fullscreen:0 wait:500"
+            << "Playing"
+            << "111" << 0 << -1 << "Fullscreen=true Fullscreen=false"
+            << ""
+            << "";
+        QTest::newRow("Rate 0 pauses") << clip << "rate:0 paused wait:300"
+                                       << "Paused"
+                                       << "111" << 0 << -1 << "PlaybackStatus=Paused"
+                                       << ""
+                                       << "";
+        QTest::newRow("an encoded http address") << ""
+                                                 << "encoded playing wait:300"
+                                                 << "Playing"
+                                                 << "111" << 0 << -1 << ""
+                                                 << ""
+                                                 << "";
     }
     void actions()
     {
