@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QWindow>
 #include <type_traits>
 
 #ifdef Q_OS_WIN
@@ -314,6 +315,14 @@ void CCorvaniteDlg::OnOkClicked()
     // Playback is not stopped here; the destructor detaches the engine's
     // event before anything it reaches goes away.
     QDialog::accept();
+}
+
+void CCorvaniteDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The native window exists now; its exposure tells when it is mapped.
+    if (QWindow* window = windowHandle(); window && !m_ownerManaged)
+        window->installEventFilter(this);
 }
 
 // Esc, the close box and Alt+F4 all arrive here.

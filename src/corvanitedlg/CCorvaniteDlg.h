@@ -22,6 +22,7 @@
 #include <functional>
 #include <optional>
 
+class CDialogAD;
 class QAbstractSlider;
 class QGroupBox;
 class QLabel;
@@ -88,6 +89,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -136,6 +138,10 @@ private:
     void LayoutControls(int cx, int cy);
     void OnGetMinMaxInfo();
     void ShowAdWindow();
+    // Maps the page window, once this window is managed, and places it.
+    void ShowAdWindowNow();
+    // The page window's outer frame at the work area's bottom-right corner.
+    void PlaceAdWindow();
     bool RunFileDialog(const QString& startDir, QString* file);
     // Before a snapshot would replace an existing file: Yes or No (default).
     bool ConfirmReplace(const QString& file);
@@ -182,6 +188,11 @@ private:
     QPointer<QWidget> m_focusBeforeFullScreen;
     QList<QPointer<QWidget>> m_hiddenForFullScreen;
     bool m_dragOpens = false; // what the drag in progress carries can open
+    // The page window, made at start-up and mapped once this window is: a
+    // window manager takes in an owned window's link to its owner only if
+    // the owner is managed when the owned one maps.
+    QPointer<CDialogAD> m_adWindow;
+    bool m_ownerManaged = false;
     corvanite::PointerIdle m_pointerIdle;
     QElapsedTimer m_pointerClock;
     QTimer m_pointerTimer;

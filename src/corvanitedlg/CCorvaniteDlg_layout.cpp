@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QWindow>
 
 void CCorvaniteDlg::ArrangeClient()
 {
@@ -28,6 +29,13 @@ bool CCorvaniteDlg::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_staticVideo && VideoMouseEvent(event))
         return true;
+    // Exposed: the window is mapped, by the window manager if one runs, which
+    // has taken it in. Before its first paint, the page window it owns maps.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && !m_ownerManaged &&
+        windowHandle()->isExposed()) {
+        m_ownerManaged = true;
+        ShowAdWindowNow();
+    }
     if (watched == m_client && event->type() == QEvent::Resize) {
         const QSize size = static_cast<QResizeEvent*>(event)->size();
         OnSize(size.width(), size.height());

@@ -140,13 +140,41 @@ bool CCorvaniteDlg::ConfirmReplace(const QString& file)
 // it) and deletes itself when the user closes it.
 void CCorvaniteDlg::ShowAdWindow()
 {
-    auto* ad = new CDialogAD(this);
+    // Made now, so that its page loads while this window maps; shown with it.
+    m_adWindow = new CDialogAD(this);
+    if (m_ownerManaged)
+        ShowAdWindowNow();
+}
+
+void CCorvaniteDlg::ShowAdWindowNow()
+{
+    CDialogAD* ad = m_adWindow;
+    if (!ad || ad->isVisible())
+        return;
     ad->show();
-    const QRect rcMy = ad->frameGeometry();
+    PlaceAdWindow();
+    // Placed again once the window manager has framed it (the frame counts),
+    // and whenever the work area changes (a panel, a smaller screen).
+    connect(ad, &CDialogAD::FrameExtentsChanged, this, &CCorvaniteDlg::PlaceAdWindow,
+            Qt::UniqueConnection);
+    connect(QGuiApplication::primaryScreen(), &QScreen::availableGeometryChanged, ad,
+            [this] { PlaceAdWindow(); });
+}
+
+void CCorvaniteDlg::PlaceAdWindow()
+{
+    CDialogAD* ad = m_adWindow;
+    if (!ad || !ad->isVisible())
+        return;
+    // The outer rectangle: the window and the frame the window manager drew.
+    const QMargins frame = ad->FrameExtents();
+    const QRect client = ad->geometry();
+    const QRect rcMy = QRect(client.topLeft(), client.size()).marginsAdded(frame);
     const QRect rcDesktop = QGuiApplication::primaryScreen()->availableGeometry();
     const corvanite::Point p = corvanite::BottomRightPlacement(
         {rcDesktop.left(), rcDesktop.top(), rcDesktop.left() + rcDesktop.width(),
          rcDesktop.top() + rcDesktop.height()},
         {rcMy.width(), rcMy.height()});
-    ad->move(p.x, p.y);
+    // The window's own rectangle, inside the frame: exact under any manager.
+    ad->setGeometry(p.x + frame.left(), p.y + frame.top(), client.width(), client.height());
 }

@@ -11,26 +11,36 @@
 #include <QGuiApplication>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <xcb/xproto.h>
 #endif
 
 namespace {
 
-// An owned window has no task-bar button of its own: on X11 that is
-// _NET_WM_STATE_SKIP_TASKBAR, set on the window before it maps and asked of
-// the window manager once it has.
+#if defined(CORVANITE_HAVE_X11)
+Display* X11Display()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->display() : nullptr; // null: not on X11
+}
+#endif
+
+// An owned window has no task-bar button or pager entry of its own: on X11
+// that is _NET_WM_STATE_SKIP_TASKBAR and _SKIP_PAGER, set on the window
+// before it maps (Qt keeps states it finds there), and asked of the window
+// manager once it has.
 void KeepOutOfTaskbar(QWidget* window, bool mapped)
 {
 #if defined(CORVANITE_HAVE_X11)
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->display())
-        return; // not on X11
-    Display* display = x11->display();
+    Display* display = X11Display();
+    if (!display)
+        return;
     const Window id = static_cast<Window>(window->winId());
     const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
-    Atom skip = XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False);
+    Atom skip[] = {XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False),
+                   XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False)};
     if (!mapped) {
         XChangeProperty(display, id, state, XA_ATOM, 32, PropModeAppend,
-                        reinterpret_cast<unsigned char*>(&skip), 1);
+                        reinterpret_cast<unsigned char*>(skip), 2);
     } else {
         XEvent event{};
         event.xclient.type = ClientMessage;
@@ -38,7 +48,8 @@ void KeepOutOfTaskbar(QWidget* window, bool mapped)
         event.xclient.message_type = state;
         event.xclient.format = 32;
         event.xclient.data.l[0] = 1; // add
-        event.xclient.data.l[1] = static_cast<long>(skip);
+        event.xclient.data.l[1] = static_cast<long>(skip[0]);
+        event.xclient.data.l[2] = static_cast<long>(skip[1]);
         event.xclient.data.l[3] = 1; // from an application
         XSendEvent(display, DefaultRootWindow(display), False,
                    SubstructureRedirectMask | SubstructureNotifyMask, &event);
@@ -61,9 +72,69 @@ CDialogAD::CDialogAD(QWidget* parent) : QDialog(parent)
     const std::vector<QWidget*> controls =
         BuildDialog(this, res::kDialogAd, res::kDialogAdControls);
     m_browser = ControlAs<CExplorer1>(controls, res::IDC_EXPLORER);
-    setAccessibleName(QString::fromLatin1(res::kPageWindowName));
+    // Its title names it to screen readers too; what it is, they read here.
+    setAccessibleDescription(QString::fromLatin1(res::kPageWindowName));
     KeepOutOfTaskbar(this, false);
+#if defined(CORVANITE_HAVE_X11)
+    if (Display* display = X11Display()) {
+        m_frameExtentsAtom = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+        qApp->installNativeEventFilter(this);
+    }
+#endif
     OnInitDialog();
+}
+
+CDialogAD::~CDialogAD()
+{
+    if (m_frameExtentsAtom != 0)
+        qApp->removeNativeEventFilter(this);
+}
+
+QMargins CDialogAD::FrameExtents() const
+{
+#if defined(CORVANITE_HAVE_X11)
+    Display* display = X11Display();
+    if (!display || m_frameExtentsAtom == 0 || !internalWinId())
+        return {};
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    QMargins extents;
+    if (XGetWindowProperty(display, static_cast<Window>(internalWinId()), m_frameExtentsAtom, 0, 4,
+                           False, XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+        type == XA_CARDINAL && format == 32 && count == 4) {
+        // left, right, top, bottom; Xlib hands 32-bit items over as longs.
+        const auto* v = reinterpret_cast<const long*>(data);
+        extents = QMargins(int(v[0]), int(v[2]), int(v[1]), int(v[3]));
+    }
+    if (data)
+        XFree(data);
+    return extents;
+#else
+    return {};
+#endif
+}
+
+// Qt's event thread is the UI thread: this runs there, for every X event.
+bool CDialogAD::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
+{
+#if defined(CORVANITE_HAVE_X11)
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
+    if (property->atom == m_frameExtentsAtom && property->window == internalWinId())
+        // After Qt has seen the event: nothing is moved from inside its dispatch.
+        QMetaObject::invokeMethod(this, &CDialogAD::FrameExtentsChanged, Qt::QueuedConnection);
+#else
+    Q_UNUSED(eventType);
+    Q_UNUSED(message);
+#endif
+    return false;
 }
 
 void CDialogAD::showEvent(QShowEvent* event)

@@ -2,24 +2,38 @@
 // bottom-right corner of the work area, owned by the main window.
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QDialog>
+#include <QMargins>
 
 class CExplorer1;
 
-class CDialogAD : public QDialog
+class CDialogAD : public QDialog, private QAbstractNativeEventFilter
 {
     Q_OBJECT
 public:
     explicit CDialogAD(QWidget* parent = nullptr);
+    ~CDialogAD() override;
 
     // The page's address: the host from CORVANITE_AD_HOST, else the build's default.
     static QString PageAddress();
 
+    // The window manager's frame around the window (_NET_FRAME_EXTENTS), in
+    // pixels; none before it has framed the window, or without one.
+    QMargins FrameExtents() const;
+
     CExplorer1* m_browser = nullptr;
+
+signals:
+    // The window manager has framed the window, or framed it anew.
+    void FrameExtentsChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void OnInitDialog();
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+
+    unsigned long m_frameExtentsAtom = 0; // X11's atom, once interned
 };

@@ -1,0 +1,124 @@
+#!/bin/sh
+# The page window ("Dialog") as the desktop's window manager keeps it, under
+# openbox and xfwm4, each on an X server of its own (1600 x 1000): it is owned
+# by the player (in front of it after a click on the player, hidden while the
+# player is minimised and back with it), stays out of the task bar and pager,
+# and its outer frame sits exactly at the work area's bottom-right corner,
+# placed again when a panel takes or gives back room. Prints one row per
+# window manager.
+# usage: page_wm.sh CORVANITE PANEL_STANDIN
+set -eu
+app=$1 panel_standin=$2
+. "$(dirname "$0")/xdo.sh"
+test_prologue "log"
+xvfb_pid="" panel_pid=""
+trap 'for p in $pid $panel_pid $wm_pid $bus_pid $xvfb_pid; do kill "$p" 2> /dev/null || true; done; rm -rf "$work"' EXIT
+# What the window managers and their settings daemon keep goes here.
+export HOME="$work"
+
+hex() { printf '0x%x' "$1"; }
+# The client ids in the window manager's stacking order, bottom first.
+stacking() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'; }
+in_front() { # OWNED OWNER: OWNED is stacked above OWNER
+    order=$(stacking)
+    a=$(echo "$order" | tr ' ' '\n' | grep -n -x "$(hex "$1")" | cut -d: -f1)
+    b=$(echo "$order" | tr ' ' '\n' | grep -n -x "$(hex "$2")" | cut -d: -f1)
+    [ -n "$a" ] && [ -n "$b" ] && [ "$a" -gt "$b" ]
+}
+viewable() { xwininfo -id "$1" | grep -q "Map State: IsViewable"; }
+hidden() { ! viewable "$1"; }
+framed() { xprop -id "$1" _NET_FRAME_EXTENTS | grep -q "="; }
+# "right bottom" of the outer frame, and of the work area.
+outer_corner() {
+    eval "$(xwininfo -id "$1" | sed -n \
+        's/.*Absolute upper-left X: *\(-*[0-9]*\)/cx=\1/p; s/.*Absolute upper-left Y: *\(-*[0-9]*\)/cy=\1/p; s/^ *Width: *\([0-9]*\)/cw=\1/p; s/^ *Height: *\([0-9]*\)/ch=\1/p')"
+    set -- $(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+    echo "$((cx + cw + $2)) $((cy + ch + $4))"
+}
+work_corner() {
+    set -- $(xprop -root _NET_WORKAREA | sed 's/.*= //; s/,//g')
+    echo "$(($1 + $3)) $(($2 + $4))"
+}
+at_corner() { [ "$(outer_corner "$ad")" = "$(work_corner)" ]; }
+says() { at_corner && echo "yes" || echo "no: frame to $(outer_corner "$ad"), work area to $(work_corner)"; }
+
+failures=0
+row() { # WM: runs the checks, prints the row
+    wm=$1
+    exec 3> "$work/displayfd"
+    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp > /dev/null 2>&1 &
+    xvfb_pid=$!
+    exec 3>&-
+    poll 100 test -s "$work/displayfd" || fail "no X server"
+    export DISPLAY=":$(cat "$work/displayfd")"
+    # xfwm4 reads its settings from xfconfd, started on the session bus.
+    start_session_bus
+    case $wm in
+    openbox) openbox --sm-disable > /dev/null 2>&1 & ;;
+    xfwm4) xfwm4 --compositor=off --sm-client-disable > /dev/null 2>&1 & ;;
+    esac
+    wm_pid=$!
+    wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"; }
+    poll 100 wm_ready || fail "$wm did not start"
+    sleep 0.5
+
+    CORVANITE_AD_HOST=127.0.0.1:1 QT_QPA_PLATFORM=xcb "$app" > "$work/log" 2>&1 &
+    pid=$!
+    main=$(find_window '^Corvanite$') || fail "$wm: main window did not appear"
+    ad=$(find_window '^Dialog$') || fail "$wm: page window did not appear"
+    poll 100 framed "$ad" || fail "$wm: the page window was not framed"
+
+    hints="yes"
+    xprop -id "$ad" _NET_WM_STATE | grep -q SKIP_TASKBAR || hints="no SKIP_TASKBAR"
+    xprop -id "$ad" _NET_WM_STATE | grep -q SKIP_PAGER || hints="no SKIP_PAGER"
+    xprop -id "$ad" WM_TRANSIENT_FOR | grep -q "$(hex "$main")" || hints="not transient for the player"
+
+    poll 30 at_corner || true
+    corner=$(says)
+
+    # A click on the player's video area, which raises it.
+    eval "$(xdotool getwindowgeometry --shell "$main")"
+    xdotool mousemove $((X + 40)) $((Y + 60)) click 1
+    sleep 0.5
+    front=$(in_front "$ad" "$main" && echo yes || echo "no: $(stacking)")
+
+    xdotool windowminimize "$main"
+    poll 30 hidden "$ad" && minimised=yes || minimised="no: still shown"
+    xdotool windowactivate "$main" 2> /dev/null || xdotool windowmap "$main"
+    poll 30 viewable "$ad" && restored=yes || restored="no: still hidden"
+
+    # A panel takes 40 px at the bottom: the window moves up with the corner.
+    mkfifo "$work/panel"
+    "$panel_standin" 40 < "$work/panel" > /dev/null &
+    panel_pid=$!
+    exec 4> "$work/panel"
+    poll 50 at_corner && poll 30 at_corner || true
+    panel=$(work_corner | grep -q " 960$" && says || echo "no: work area to $(work_corner)")
+    exec 4>&-
+    wait "$panel_pid" 2> /dev/null || true
+    panel_pid=""
+    rm -f "$work/panel"
+    sleep 0.3
+    poll 50 at_corner || true
+    back=$(work_corner | grep -q " 1000$" && says || echo "no: work area to $(work_corner)")
+
+    kill "$pid" 2> /dev/null || true
+    wait "$pid" 2> /dev/null || true
+    pid=""
+    kill "$wm_pid" "$bus_pid" "$xvfb_pid" 2> /dev/null || true
+    wait "$wm_pid" "$bus_pid" "$xvfb_pid" 2> /dev/null || true
+    wm_pid="" bus_pid="" xvfb_pid=""
+    rm -f "$work/displayfd"
+
+    echo "| $wm | $hints | $corner | $front | $minimised | $restored | $panel | $back |"
+    for v in "$hints" "$corner" "$front" "$minimised" "$restored" "$panel" "$back"; do
+        [ "$v" = yes ] || failures=$((failures + 1))
+    done
+}
+
+echo "| window manager | owned, out of task bar and pager | frame at the corner | in front after a click on the player | hidden with the player minimised | back on restore | at the corner with a 40 px panel | back when the panel goes |"
+echo "|---|---|---|---|---|---|---|---|"
+row openbox
+row xfwm4
+[ "$failures" -eq 0 ] || fail "$failures checks failed"
+echo "1 passed, 0 failed"
