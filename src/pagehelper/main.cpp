@@ -4,6 +4,7 @@
 // when its stdin closes or its parent process dies. Qt WebEngine lives in
 // this process only, so the player never loads it.
 #include "AdWebView.h"
+#include "PageAccessible.h"
 #include "page_protocol.h"
 
 #include <QApplication>
@@ -108,6 +109,10 @@ int main(int argc, char** argv)
     // player's, is never replaced by an OpenGL one.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     KeepCachesInMemory();
+    // Qt WebEngine builds the page's accessibility tree on Linux only when
+    // asked to; it then does so only while assistive technology listens.
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     QApplication app(argc, argv);
 
     Options options;
@@ -119,6 +124,7 @@ int main(int argc, char** argv)
     }
     QWindow* host = QWindow::fromWinId(options.parent);
     auto* view = new AdWebView(options.limits);
+    ExposeToAssistiveTechnology(view);
     view->setAttribute(Qt::WA_NativeWindow);
     view->winId();
     view->windowHandle()->setParent(host);

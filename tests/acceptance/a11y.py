@@ -147,5 +147,45 @@ check(wait_for(lambda: "checked" in states(mute)), "Mute pressed reads checked")
 mute.queryAction().doAction(0)
 check(wait_for(lambda: "checked" not in states(mute)), "pressed again, unchecked")
 
+# The page window's page, in the helper's own process: its heading and its
+# link, each by name, as a screen reader finds them.
+def page_node(name, role):
+    for other in pyatspi.Registry.getDesktop(0):
+        if other is not None and other.name == "corvanite-page":
+            node = find(other, name, role)
+            if node is not None:
+                return node
+    return None
+
+
+check(wait_for(lambda: page_node("Corvanite discs", "heading") is not None, 30),
+      "the page's heading reads \"Corvanite discs\"")
+link = page_node("Read more", "link")
+check(link is not None, "the page's link reads \"Read more\"")
+check(find(app, "Dialog", "dialog") is not None, "the page window is named by its title")
+
+# Tab inside the page reaches the link, and says so by its name.
+focused = []
+
+
+def on_focus(event):
+    if event.detail1 == 1:
+        focused.append((event.source.name, event.source.getRoleName()))
+
+
+pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+window = subprocess.run(["xdotool", "search", "--name", "^Dialog$"], capture_output=True,
+                        text=True, timeout=10).stdout.split()
+if window:
+    subprocess.run(["xdotool", "windowfocus", "--sync", window[0]], capture_output=True,
+                   timeout=10)
+    subprocess.run(["xdotool", "mousemove", "--window", window[0], "300", "200", "click", "1"],
+                   capture_output=True, timeout=10)
+    time.sleep(0.3)
+    subprocess.run(["xdotool", "key", "Tab"], capture_output=True, timeout=10)
+pump(3)
+pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+check(("Read more", "link") in focused, "Tab in the page focuses the link by name: %s" % focused)
+
 print("%d passed, %d failed" % (0 if failures else 1, 1 if failures else 0))
 sys.exit(1 if failures else 0)

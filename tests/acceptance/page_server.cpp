@@ -26,7 +26,8 @@ int main(int argc, char** argv)
     } else {
         server = std::make_unique<LoopbackHttpServer>();
         server->addFile("/sociality/ad_corvanite.htm",
-                        "<html><head><title>Corvanite ad</title></head><body>Ad</body></html>",
+                        "<html><head><title>Corvanite ad</title></head><body><h1>Corvanite "
+                        "discs</h1><p><a href=\"/more\">Read more</a></p></body></html>",
                         "text/html");
         std::printf("%u\n", server->port());
     }
