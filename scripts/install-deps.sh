@@ -11,7 +11,7 @@ packages="cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-webengine-dev libx11-dev libxtst-dev
   libvlc-dev libvlc-bin vlc-plugin-base vlc-plugin-video-output g++-mingw-w64-x86-64-posix
   fonts-dejavu-core fonts-wqy-microhei qt6-translations-l10n ffmpeg xvfb xauth xdotool x11-utils imagemagick
-  lintian desktop-file-utils appstream dpkg-dev file openbox xfwm4 dbus-daemon playerctl
+  lintian desktop-file-utils appstream dpkg-dev file openbox xfwm4 xserver-xephyr dbus-daemon playerctl
   at-spi2-core python3-pyatspi strace"
 missing=""
 for p in $packages; do

@@ -157,6 +157,8 @@ void CCorvaniteDlg::ShowAdWindowNow()
     // and whenever the work area changes (a panel, a smaller screen).
     connect(ad, &CDialogAD::FrameExtentsChanged, this, &CCorvaniteDlg::PlaceAdWindow,
             Qt::UniqueConnection);
+    connect(ad, &CDialogAD::DesktopChanged, this, &CCorvaniteDlg::PlaceAdWindow,
+            Qt::UniqueConnection);
     connect(QGuiApplication::primaryScreen(), &QScreen::availableGeometryChanged, ad,
             [this] { PlaceAdWindow(); });
 }
@@ -170,7 +172,10 @@ void CCorvaniteDlg::PlaceAdWindow()
     const QMargins frame = ad->FrameExtents();
     const QRect client = ad->geometry();
     const QRect rcMy = QRect(client.topLeft(), client.size()).marginsAdded(frame);
-    const QRect rcDesktop = QGuiApplication::primaryScreen()->availableGeometry();
+    // The work area, within the screen as large as the X server says it is now.
+    QRect rcDesktop = QGuiApplication::primaryScreen()->availableGeometry();
+    if (const QRect bounds = ad->ScreenBounds(); !bounds.isEmpty())
+        rcDesktop &= bounds;
     const corvanite::Point p = corvanite::BottomRightPlacement(
         {rcDesktop.left(), rcDesktop.top(), rcDesktop.left() + rcDesktop.width(),
          rcDesktop.top() + rcDesktop.height()},

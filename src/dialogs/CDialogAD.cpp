@@ -78,6 +78,8 @@ CDialogAD::CDialogAD(QWidget* parent) : QDialog(parent)
 #if defined(CORVANITE_HAVE_X11)
     if (Display* display = X11Display()) {
         m_frameExtentsAtom = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+        m_desktopGeometryAtom = XInternAtom(display, "_NET_DESKTOP_GEOMETRY", False);
+        m_workAreaAtom = XInternAtom(display, "_NET_WORKAREA", False);
         qApp->installNativeEventFilter(this);
     }
 #endif
@@ -117,6 +119,28 @@ QMargins CDialogAD::FrameExtents() const
 #endif
 }
 
+QRect CDialogAD::ScreenBounds() const
+{
+#if defined(CORVANITE_HAVE_X11)
+    Display* display = X11Display();
+    if (!display)
+        return {};
+    Window root = None;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    if (!XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &width, &height, &border,
+                      &depth))
+        return {};
+    return QRect(0, 0, int(width), int(height));
+#else
+    return {};
+#endif
+}
+
 // Qt's event thread is the UI thread: this runs there, for every X event.
 bool CDialogAD::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
@@ -127,9 +151,12 @@ bool CDialogAD::nativeEventFilter(const QByteArray& eventType, void* message, qi
     if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
         return false;
     const auto* property = static_cast<const xcb_property_notify_event_t*>(message);
+    // After Qt has seen the event: nothing is moved from inside its dispatch.
     if (property->atom == m_frameExtentsAtom && property->window == internalWinId())
-        // After Qt has seen the event: nothing is moved from inside its dispatch.
         QMetaObject::invokeMethod(this, &CDialogAD::FrameExtentsChanged, Qt::QueuedConnection);
+    else if ((property->atom == m_desktopGeometryAtom || property->atom == m_workAreaAtom) &&
+             X11Display() && property->window == DefaultRootWindow(X11Display()))
+        QMetaObject::invokeMethod(this, &CDialogAD::DesktopChanged, Qt::QueuedConnection);
 #else
     Q_UNUSED(eventType);
     Q_UNUSED(message);

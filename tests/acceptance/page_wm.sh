@@ -1,18 +1,20 @@
 #!/bin/sh
 # The page window ("Dialog") as the desktop's window manager keeps it, under
-# openbox and xfwm4, each on an X server of its own (1600 x 1000): it is owned
-# by the player (in front of it after a click on the player, hidden while the
-# player is minimised and back with it), stays out of the task bar and pager,
-# and its outer frame sits exactly at the work area's bottom-right corner,
-# placed again when a panel takes or gives back room. Prints one row per
+# openbox and xfwm4, each on an X server of its own (Xephyr, 1600 x 1000,
+# inside an Xvfb of the test's own): it is owned by the player (in front of it
+# after a click on the player, hidden while the player is minimised and back
+# with it), stays out of the task bar and pager, and its outer frame sits
+# exactly at the work area's bottom-right corner, placed again when a panel
+# takes or gives back room and when the screen shrinks (Xephyr's window made
+# smaller, which its RandR reports as a smaller screen). Prints one row per
 # window manager.
 # usage: page_wm.sh CORVANITE PANEL_STANDIN
 set -eu
 app=$1 panel_standin=$2
 . "$(dirname "$0")/xdo.sh"
 test_prologue "log"
-xvfb_pid="" panel_pid=""
-trap 'for p in $pid $panel_pid $wm_pid $bus_pid $xvfb_pid; do kill "$p" 2> /dev/null || true; done; rm -rf "$work"' EXIT
+xvfb_pid="" xephyr_pid="" panel_pid=""
+trap 'for p in $pid $panel_pid $wm_pid $bus_pid $xephyr_pid $xvfb_pid; do kill "$p" 2> /dev/null || true; done; rm -rf "$work"' EXIT
 # What the window managers and their settings daemon keep goes here.
 export HOME="$work"
 
@@ -45,11 +47,18 @@ says() { at_corner && echo "yes" || echo "no: frame to $(outer_corner "$ad"), wo
 failures=0
 row() { # WM: runs the checks, prints the row
     wm=$1
-    exec 3> "$work/displayfd"
-    Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp > /dev/null 2>&1 &
+    exec 3> "$work/hostfd"
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp > /dev/null 2>&1 &
     xvfb_pid=$!
     exec 3>&-
-    poll 100 test -s "$work/displayfd" || fail "no X server"
+    poll 100 test -s "$work/hostfd" || fail "no X server"
+    host=":$(cat "$work/hostfd")"
+    exec 3> "$work/displayfd"
+    DISPLAY=$host Xephyr -displayfd 3 -screen 1600x1000 -resizeable -nolisten tcp \
+        > /dev/null 2>&1 &
+    xephyr_pid=$!
+    exec 3>&-
+    poll 100 test -s "$work/displayfd" || fail "no nested X server"
     export DISPLAY=":$(cat "$work/displayfd")"
     # xfwm4 reads its settings from xfconfd, started on the session bus.
     start_session_bus
@@ -102,22 +111,30 @@ row() { # WM: runs the checks, prints the row
     poll 50 at_corner || true
     back=$(work_corner | grep -q " 1000$" && says || echo "no: work area to $(work_corner)")
 
+    # The screen shrinks to 1280 x 800: the window comes back on screen.
+    nested=$(DISPLAY=$host xdotool search --name Xephyr | head -n 1)
+    DISPLAY=$host xdotool windowsize "$nested" 1280 800
+    # With no panel, the corner is the screen's; openbox leaves its work area
+    # at the old size, which the window must not follow off the screen.
+    shrunk() { [ "$(outer_corner "$ad")" = "1280 800" ]; }
+    poll 50 shrunk && shrink=yes || shrink="no: frame to $(outer_corner "$ad"), screen $(xdpyinfo | sed -n 's/.*dimensions: *\([0-9x]*\).*/\1/p')"
+
     kill "$pid" 2> /dev/null || true
     wait "$pid" 2> /dev/null || true
     pid=""
-    kill "$wm_pid" "$bus_pid" "$xvfb_pid" 2> /dev/null || true
-    wait "$wm_pid" "$bus_pid" "$xvfb_pid" 2> /dev/null || true
-    wm_pid="" bus_pid="" xvfb_pid=""
-    rm -f "$work/displayfd"
+    kill "$wm_pid" "$bus_pid" "$xephyr_pid" "$xvfb_pid" 2> /dev/null || true
+    wait "$wm_pid" "$bus_pid" "$xephyr_pid" "$xvfb_pid" 2> /dev/null || true
+    wm_pid="" bus_pid="" xephyr_pid="" xvfb_pid=""
+    rm -f "$work/displayfd" "$work/hostfd"
 
-    echo "| $wm | $hints | $corner | $front | $minimised | $restored | $panel | $back |"
-    for v in "$hints" "$corner" "$front" "$minimised" "$restored" "$panel" "$back"; do
+    echo "| $wm | $hints | $corner | $front | $minimised | $restored | $panel | $back | $shrink |"
+    for v in "$hints" "$corner" "$front" "$minimised" "$restored" "$panel" "$back" "$shrink"; do
         [ "$v" = yes ] || failures=$((failures + 1))
     done
 }
 
-echo "| window manager | owned, out of task bar and pager | frame at the corner | in front after a click on the player | hidden with the player minimised | back on restore | at the corner with a 40 px panel | back when the panel goes |"
-echo "|---|---|---|---|---|---|---|---|"
+echo "| window manager | owned, out of task bar and pager | frame at the corner | in front after a click on the player | hidden with the player minimised | back on restore | at the corner with a 40 px panel | back when the panel goes | at the corner of a screen shrunk to 1280 x 800 |"
+echo "|---|---|---|---|---|---|---|---|---|"
 row openbox
 row xfwm4
 [ "$failures" -eq 0 ] || fail "$failures checks failed"
