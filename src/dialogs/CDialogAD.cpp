@@ -69,6 +69,9 @@ CDialogAD::CDialogAD(QWidget* parent) : QDialog(parent)
     // Closing frees the web engine's renderer at once rather than keeping a
     // hidden page alive for the rest of the run; nothing shows it again.
     setAttribute(Qt::WA_DeleteOnClose);
+    // It maps just after the player's window, which keeps the keyboard: the
+    // page never takes the focus by appearing (a click gives it).
+    setAttribute(Qt::WA_ShowWithoutActivating);
     const std::vector<QWidget*> controls =
         BuildDialog(this, res::kDialogAd, res::kDialogAdControls);
     m_browser = ControlAs<CExplorer1>(controls, res::IDC_EXPLORER);

@@ -84,6 +84,10 @@ row() { # WM: runs the checks, prints the row
 
     poll 30 at_corner || true
     corner=$(says)
+    # The page appearing does not take the keyboard from the player.
+    sleep 0.3
+    focus=$([ "$(xdotool getactivewindow 2> /dev/null)" = "$main" ] && echo yes ||
+        echo "no: $(xdotool getactivewindow getwindowname 2> /dev/null) is active")
 
     # A click on the player's video area, which raises it.
     eval "$(xdotool getwindowgeometry --shell "$main")"
@@ -127,14 +131,14 @@ row() { # WM: runs the checks, prints the row
     wm_pid="" bus_pid="" xephyr_pid="" xvfb_pid=""
     rm -f "$work/displayfd" "$work/hostfd"
 
-    echo "| $wm | $hints | $corner | $front | $minimised | $restored | $panel | $back | $shrink |"
-    for v in "$hints" "$corner" "$front" "$minimised" "$restored" "$panel" "$back" "$shrink"; do
+    echo "| $wm | $hints | $corner | $focus | $front | $minimised | $restored | $panel | $back | $shrink |"
+    for v in "$hints" "$corner" "$focus" "$front" "$minimised" "$restored" "$panel" "$back" "$shrink"; do
         [ "$v" = yes ] || failures=$((failures + 1))
     done
 }
 
-echo "| window manager | owned, out of task bar and pager | frame at the corner | in front after a click on the player | hidden with the player minimised | back on restore | at the corner with a 40 px panel | back when the panel goes | at the corner of a screen shrunk to 1280 x 800 |"
-echo "|---|---|---|---|---|---|---|---|---|"
+echo "| window manager | owned, out of task bar and pager | frame at the corner | the player keeps the keyboard | in front after a click on the player | hidden with the player minimised | back on restore | at the corner with a 40 px panel | back when the panel goes | at the corner of a screen shrunk to 1280 x 800 |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
 row openbox
 row xfwm4
 [ "$failures" -eq 0 ] || fail "$failures checks failed"
