@@ -135,9 +135,10 @@ bool CCorvaniteDlg::ConfirmReplace(const QString& file)
     return question.exec() == QMessageBox::Yes;
 }
 
-// Shown first, then moved to the bottom-right corner of the primary screen's
-// work area, its size unchanged. It is owned by this window (and so goes with
-// it) and deletes itself when the user closes it.
+// The page window: made at start-up, shown once this window is managed, and
+// its outer frame put at the bottom-right corner of the primary screen's work
+// area, its size unchanged. It is owned by this window (and so goes with it)
+// and deletes itself when the user closes it.
 void CCorvaniteDlg::ShowAdWindow()
 {
     // Made now, so that its page loads while this window maps; shown with it.
