@@ -102,6 +102,9 @@ void CMprisService::OnStateChanged(unsigned changes)
 {
     if (changes & corvanite::kJumped)
         m_seekSettled.start();
+    // The time moves several times a second and is never announced.
+    if ((changes & ~(corvanite::kTimeChanged | corvanite::kJumped)) == 0)
+        return;
     // What changed in this turn of the event loop goes out once, at its end.
     if (m_flushQueued)
         return;
