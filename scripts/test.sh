@@ -26,7 +26,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 run_x ctest --test-dir build --output-on-failure -j "$jobs"
 
-# The Debian package, built from this tree and run unpacked.
-run_x sh tests/package/test-package.sh build/tests/acceptance/page_server build/test-media
+# The Debian package of the build just tested, checked and run unpacked.
+run_x sh tests/package/test-package.sh build/tests/acceptance/page_server build/test-media build
 [ "$(git status --porcelain 2>/dev/null || true)" = "$tree_before" ] ||
     { echo "FAIL: the test command changed the tree:"; git status --porcelain; exit 1; }

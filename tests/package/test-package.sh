@@ -3,9 +3,11 @@
 # fields, run the validators, then unpack it into a temporary root (nothing is
 # installed on the machine) and run the unpacked player under the X server:
 # its window appears, it plays a clip, and its page helper is the unpacked one.
-# usage: test-package.sh PAGE_SERVER MEDIA_DIR   (from the project folder, with DISPLAY)
+# usage: test-package.sh PAGE_SERVER MEDIA_DIR [BUILD_DIR]
+#        (from the project folder, with DISPLAY; BUILD_DIR: pack that build)
 set -eu
 page_server=$1 media=$2
+shift 2
 . tests/acceptance/xdo.sh
 test_prologue "log"
 
@@ -14,7 +16,7 @@ tracked_before=$(git status --porcelain 2>/dev/null || true)
 
 step "build the package"
 rm -f corvanite_*.deb
-sh scripts/package.sh > "$work/build.log" 2>&1 || { tail -n 30 "$work/build.log"; fail "package build"; }
+sh scripts/package.sh "$@" > "$work/build.log" 2>&1 || { tail -n 30 "$work/build.log"; fail "package build"; }
 version=$(sed -n 's/^project(Corvanite VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 deb=corvanite_${version}_$(dpkg --print-architecture).deb
 [ -f "$deb" ] || fail "no $deb"

@@ -1,19 +1,19 @@
 # The player window, against the libvlc test double and against real libvlc.
-corvanite_add_test(tst_window_start SOURCES tst_window_start.cpp window_fixture.h
+corvanite_add_test(tst_window_start SOURCES window/tst_window_start.cpp window/window_fixture.h
                    LIBS corvanite_windows corvanite_engine_double corvanite_test_support
-                   LABELS "window;teardown")
-corvanite_add_test(tst_window_controls SOURCES tst_window_controls.cpp window_fixture.h
+                   OWN_X LABELS "window;teardown")
+corvanite_add_test(tst_window_controls SOURCES window/tst_window_controls.cpp window/window_fixture.h
                    LIBS corvanite_windows corvanite_engine_double corvanite_test_support
-                   LABELS "window;events")
-corvanite_add_test(tst_dialog_input SOURCES tst_dialog_input.cpp
+                   OWN_X LABELS "window;events")
+corvanite_add_test(tst_dialog_input SOURCES window/tst_dialog_input.cpp
                    LIBS corvanite_windows corvanite_engine_double corvanite_test_support
-                   LABELS "window")
-corvanite_add_test(tst_window_vlc SOURCES tst_window_vlc.cpp window_fixture.h MEDIA
+                   OWN_X LABELS "window")
+corvanite_add_test(tst_window_vlc SOURCES window/tst_window_vlc.cpp window/window_fixture.h MEDIA
                    LIBS corvanite_windows corvanite_engine corvanite_test_support
                    LABELS "window;vlc")
 if(TARGET corvanite-page)
     foreach(page_test tst_adwindow tst_pageads)
-        corvanite_add_test(${page_test} SOURCES ${page_test}.cpp window_fixture.h page_fixture.h
+        corvanite_add_test(${page_test} SOURCES window/${page_test}.cpp window/window_fixture.h window/page_fixture.h
                            LIBS corvanite_windows corvanite_engine_double corvanite_test_support
                            LABELS "window;web")
         target_compile_definitions(${page_test} PRIVATE
@@ -24,14 +24,14 @@ if(TARGET corvanite-page)
     set_tests_properties(tst_pageads PROPERTIES FIXTURES_REQUIRED media)
 endif()
 # The desktop's media controls, on a session bus of the test's own.
-corvanite_add_test(tst_mpris SOURCES tst_mpris.cpp window_fixture.h MEDIA BUS
+corvanite_add_test(tst_mpris SOURCES window/tst_mpris.cpp window/window_fixture.h MEDIA BUS
                    LIBS corvanite_mpris corvanite_windows corvanite_engine corvanite_test_support
                    LABELS "window;vlc;desktop")
 # What the media controls tell a client, watched on the bus, against libvlc.
-corvanite_add_test(tst_mpris_signals SOURCES tst_mpris_signals.cpp window_fixture.h MEDIA BUS
+corvanite_add_test(tst_mpris_signals SOURCES window/tst_mpris_signals.cpp window/window_fixture.h MEDIA BUS
                    LIBS corvanite_mpris corvanite_windows corvanite_engine
                    corvanite_test_support LABELS "window;vlc;desktop")
-corvanite_add_test(tst_translations SOURCES tst_translations.cpp
-                   LIBS corvanite_windows corvanite_test_support LABELS "window")
+corvanite_add_test(tst_translations SOURCES window/tst_translations.cpp
+                   LIBS corvanite_windows corvanite_test_support OWN_X LABELS "window")
 
 corvanite_serialize_tests()
