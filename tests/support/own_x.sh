@@ -1,0 +1,13 @@
+#!/bin/sh
+# Runs a test on an X server of its own (a private Xvfb, numbered by the
+# server itself), so that it can run beside tests on the shared one.
+# usage: own_x.sh COMMAND [ARG...]
+set -u
+fifo_dir=$(mktemp -d "${TMPDIR:-/tmp}/own_x.XXXXXX")
+trap 'kill "$xvfb" 2> /dev/null; wait "$xvfb" 2> /dev/null; rm -rf "$fifo_dir"' EXIT
+mkfifo "$fifo_dir/display"
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3> "$fifo_dir/display" > /dev/null 2>&1 &
+xvfb=$!
+# The server writes its display number once it accepts clients.
+read -r number < "$fifo_dir/display" || { echo "own_x: Xvfb did not start" >&2; exit 1; }
+DISPLAY=":$number" "$@"
