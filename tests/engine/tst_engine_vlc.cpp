@@ -21,11 +21,14 @@ struct EventLog
     std::mutex lock;
     std::vector<MediaTime> times;
     std::vector<std::thread::id> threads;
+    int ends = 0; // end reached or error
 
     static void Callback(const EngineEvent* event, void* data)
     {
         auto* log = static_cast<EventLog*>(data);
         std::lock_guard<std::mutex> guard(log->lock);
+        if (event->type == kEngineEndReached || event->type == kEngineError)
+            ++log->ends;
         if (event->type == kEngineTimeChanged) {
             log->times.push_back(event->newTime);
             log->threads.push_back(std::this_thread::get_id());
@@ -35,6 +38,11 @@ struct EventLog
     {
         std::lock_guard<std::mutex> guard(lock);
         return times.size();
+    }
+    int Ends()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return ends;
     }
     MediaTime Last()
     {
@@ -46,6 +54,7 @@ struct EventLog
         std::lock_guard<std::mutex> guard(lock);
         times.clear();
         threads.clear();
+        ends = 0;
     }
 };
 
@@ -184,8 +193,8 @@ private slots:
         Open(MediaPath("short.mp4"));
         m_engine->Play();
         QTRY_VERIFY_WITH_TIMEOUT(m_log.Last() > 1500, 20000);
-        // Let it end: events stop arriving.
-        QTest::qWait(1500);
+        // It ends, and time events stop arriving.
+        QTRY_COMPARE_WITH_TIMEOUT(m_log.Ends(), 1, 5000);
         const std::size_t count = m_log.Count();
         QTest::qWait(500);
         QCOMPARE(m_log.Count(), count);
@@ -222,7 +231,8 @@ private slots:
         QFETCH(QString, path);
         Open(path);
         m_engine->Play();
-        QTest::qWait(1000);
+        // libvlc gives up on it, or has tried for a while.
+        (void)QTest::qWaitFor([this] { return m_log.Ends() > 0; }, 1000);
         m_engine->Pause();
         m_engine->SetTime(1000);
         m_engine->Stop();

@@ -292,13 +292,19 @@ private slots:
         QVERIFY(dlg);
         CDialogAD* ad = AdOf(dlg.get());
         QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->Helper(), 5000);
+        // The event loop runs as the program's does: qWait sleeps between
+        // its turns, and would read the pipe at a few MB/s.
         qint64 peak = before;
-        QElapsedTimer clock;
-        clock.start();
-        while (ad->m_browser->PageTitle() != "after the flood" && clock.elapsed() < 60000) {
-            QTest::qWait(20);
+        QEventLoop loop;
+        QTimer sample;
+        connect(&sample, &QTimer::timeout, &loop, [&] {
             peak = qMax(peak, residentMiB());
-        }
+            if (ad->m_browser->PageTitle() == "after the flood")
+                loop.quit();
+        });
+        sample.start(20);
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
         QCOMPARE(ad->m_browser->PageTitle(), QString("after the flood"));
         QVERIFY2(peak - before < 64, qPrintable(QString("grew %1 MiB").arg(peak - before)));
         QVERIFY(Responsive(200));
