@@ -18,12 +18,18 @@ using namespace pagetest;
 
 namespace {
 
-const pagehelper::PageLimits kLimits = [] {
+const pagehelper::PageLimits kShortLimits = [] {
     pagehelper::PageLimits limits;
     limits.cpuWindowMs = 4000;
     limits.cpuBudgetMs = 2000;
     return limits;
 }();
+
+// CORVANITE_ADS_WATCH_S=60 watches each ad for that long (s) under the
+// player's own limits instead: the long form, run by hand before a release.
+const int kLongWatchS = qEnvironmentVariableIntValue("CORVANITE_ADS_WATCH_S");
+const pagehelper::PageLimits kLimits = kLongWatchS > 0 ? pagehelper::PageLimits() : kShortLimits;
+const int kWatchMs = kLongWatchS > 0 ? kLongWatchS * 1000 : 2 * kLimits.cpuWindowMs;
 
 QByteArray Png(const QImage& image)
 {
@@ -157,7 +163,7 @@ private slots:
         QVERIFY(!ad->m_browser->ShowsFallback());
 
         PageCost cost(w.helper);
-        const int watchMs = 2 * kLimits.cpuWindowMs;
+        const int watchMs = kWatchMs;
         cost.WatchFor(watchMs);
         qInfo("over %d s: %lld ms CPU (%lld %% of a core), at most %lld ms within %d s; "
               "peak %lld MiB",
