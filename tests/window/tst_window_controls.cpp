@@ -407,7 +407,9 @@ private slots:
             }
         });
         answer.start(50);
-        AnswerFileDialog(path);
+        // A folder, or a link to one, is opened by the dialog rather than
+        // taken: the dialog still up a second later is closed.
+        AnswerFileDialog(path, 1000);
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnCapture"), Qt::LeftButton);
         QCOMPARE(*asked, asks);
         QCOMPARE(fakevlc::state().snapshots.size(), std::size_t(snapshot ? 1 : 0));

@@ -62,15 +62,18 @@ inline constexpr ButtonSpec kButtons[] = {
     {"m_btnOpen", "Open", ":/icons/open.svg", "...", "Open"},
     {"m_btnCapture", "Capture", ":/icons/capture.svg", "", "Capture"}};
 
-// Answers the next file dialog with path, or cancels it when path is empty.
-inline void AnswerFileDialog(const QString& path)
+// Answers the next file dialog with path, or cancels it when path is empty;
+// one still up timeoutMs later (it did not take the answer) is closed.
+inline void AnswerFileDialog(const QString& path, int timeoutMs = 10000)
 {
-    testsupport::WhenModal<QFileDialog>([path](QFileDialog* dialog) {
-        if (path.isEmpty())
-            dialog->reject();
-        else
-            testsupport::AcceptFileDialog(dialog, path);
-    });
+    testsupport::WhenModal<QFileDialog>(
+        [path](QFileDialog* dialog) {
+            if (path.isEmpty())
+                dialog->reject();
+            else
+                testsupport::AcceptFileDialog(dialog, path);
+        },
+        timeoutMs);
 }
 
 // Answers the next stream dialog with text, by its OK button or by Cancel.
