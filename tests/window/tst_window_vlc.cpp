@@ -51,6 +51,26 @@ class TstWindowVlc : public QObject
         QTest::qWait(ms);
         return TimeText(W()) == before;
     }
+    // Within timeoutMs, the time text stops changing for ms. (Not a QTRY of
+    // StaysFor: the macro evaluates a true expression up to four times.)
+    bool SettlesFor(int ms, int timeoutMs)
+    {
+        QElapsedTimer clock, unchanged;
+        clock.start();
+        unchanged.start();
+        QString last = TimeText(W());
+        while (clock.elapsed() < timeoutMs) {
+            QTest::qWait(20);
+            const QString now = TimeText(W());
+            if (now != last) {
+                last = now;
+                unchanged.restart();
+            } else if (unchanged.elapsed() >= ms) {
+                return true;
+            }
+        }
+        return false;
+    }
     std::unique_ptr<CCorvaniteDlg> m_dlg;
     QWidget* W() { return m_dlg.get(); }
     QSlider* Position() { return Child<QSlider>(W(), "m_sliderPosition"); }
@@ -108,7 +128,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(Position()->value() >= 10, 20000);
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
         // Paused once the time text stops moving.
-        QTRY_VERIFY_WITH_TIMEOUT(StaysFor(300), 5000);
+        QVERIFY(SettlesFor(300, 5000));
         const int frozen = Position()->value();
         const QString frozenText = TimeText(W());
         QTest::qWait(1200);
@@ -320,7 +340,7 @@ private slots:
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_dlg->Playback().Status(), corvanite::PlaybackStatus::Paused,
                                   10000);
-        QTRY_VERIFY_WITH_TIMEOUT(StaysFor(1500), 5000);
+        QVERIFY(SettlesFor(1500, 5000));
         QCOMPARE(m_dlg->Playback().Status(), corvanite::PlaybackStatus::Paused);
         QVERIFY(ElapsedSeconds(W()) <= 2);
     }
@@ -345,7 +365,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 20000);
         if (paused) {
             QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(StaysFor(300), 5000);
+            QVERIFY(SettlesFor(300, 5000));
         }
         auto* video = Child<QWidget>(W(), "m_staticVideo");
         auto* volume = Child<QSlider>(W(), "m_sliderVolume");
