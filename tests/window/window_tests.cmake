@@ -12,10 +12,18 @@ corvanite_add_test(tst_window_vlc SOURCES window/tst_window_vlc.cpp window/windo
                    LIBS corvanite_windows corvanite_engine corvanite_test_support
                    LABELS "window;vlc")
 if(TARGET corvanite-page)
+    # The hostile pages time the player's answer: they run alone. The ordinary
+    # ads time nothing and count only their page's CPU (a third of a core at
+    # most): on an X server of their own, beside one other test on the other
+    # core, they cost what they cost alone.
     foreach(page_test tst_adwindow tst_pageads)
+        set(own_x "")
+        if(page_test STREQUAL "tst_pageads")
+            set(own_x OWN_X)
+        endif()
         corvanite_add_test(${page_test} SOURCES window/${page_test}.cpp window/window_fixture.h window/page_fixture.h
                            LIBS corvanite_windows corvanite_engine_double corvanite_test_support
-                           LABELS "window;web")
+                           ${own_x} LABELS "window;web")
         target_compile_definitions(${page_test} PRIVATE
                                    CORVANITE_PAGE_HELPER="$<TARGET_FILE:corvanite-page>")
         add_dependencies(${page_test} corvanite-page)
@@ -24,11 +32,12 @@ if(TARGET corvanite-page)
     set_tests_properties(tst_pageads PROPERTIES FIXTURES_REQUIRED media)
 endif()
 # The desktop's media controls, on a session bus of the test's own.
-corvanite_add_test(tst_mpris SOURCES window/tst_mpris.cpp window/window_fixture.h MEDIA BUS
+# Neither it nor the next times the UI: each runs on an X server of its own.
+corvanite_add_test(tst_mpris SOURCES window/tst_mpris.cpp window/window_fixture.h MEDIA BUS OWN_X
                    LIBS corvanite_mpris corvanite_windows corvanite_engine corvanite_test_support
                    LABELS "window;vlc;desktop")
 # What the media controls tell a client, watched on the bus, against libvlc.
-corvanite_add_test(tst_mpris_signals SOURCES window/tst_mpris_signals.cpp window/window_fixture.h MEDIA BUS
+corvanite_add_test(tst_mpris_signals SOURCES window/tst_mpris_signals.cpp window/window_fixture.h MEDIA BUS OWN_X
                    LIBS corvanite_mpris corvanite_windows corvanite_engine
                    corvanite_test_support LABELS "window;vlc;desktop")
 corvanite_add_test(tst_translations SOURCES window/tst_translations.cpp
