@@ -71,6 +71,20 @@ class TstWindowVlc : public QObject
         }
         return false;
     }
+    // Playback goes on: the time libvlc reports moves on within timeoutMs (it
+    // reports several times a second; the time text moves once a second).
+    bool GoesOn(int timeoutMs = 5000)
+    {
+        const MediaTime at = m_dlg->Playback().Time();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < timeoutMs) {
+            QTest::qWait(20);
+            if (m_dlg->Playback().Time() > at)
+                return true;
+        }
+        return false;
+    }
     std::unique_ptr<CCorvaniteDlg> m_dlg;
     QWidget* W() { return m_dlg.get(); }
     QSlider* Position() { return Child<QSlider>(W(), "m_sliderPosition"); }
@@ -241,9 +255,7 @@ private slots:
             QCOMPARE(testsupport::ReadFile(path), before);
         }
         QCOMPARE(GroupTitle(W()), title);
-        // Still playing.
-        const int at = ElapsedSeconds(W());
-        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) > at, 5000);
+        QVERIFY2(GoesOn(), "playback stopped");
     }
 
     // A server that takes connections and never reads or answers (the kernel
@@ -388,11 +400,10 @@ private slots:
         QCOMPARE(m_dlg->ClientArea()->geometry(), W()->rect());
         QCOMPARE(video->geometry(), m_dlg->ClientArea()->rect());
         QCOMPARE(video->winId(), videoWindow); // libvlc keeps drawing into the same window
-        const QString at = TimeText(W());
         if (paused) {
             QVERIFY(StaysFor(600));
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(TimeText(W()) != at, 5000);
+            QVERIFY2(GoesOn(), "the video stopped in full screen");
         }
 
         if (leaveBy == "Esc")
