@@ -84,12 +84,35 @@ QByteArray Page(const QByteArray& body)
 class TstPageAds : public QObject
 {
     Q_OBJECT
+    struct ServedFile
+    {
+        QString path;
+        QByteArray data;
+        QByteArray type;
+    };
+    QList<ServedFile> m_files;
 
 private slots:
     void initTestCase()
     {
         CExplorer1::SetHelperProgram(QStringLiteral(CORVANITE_PAGE_HELPER));
         CExplorer1::SetPageLimits(kLimits);
+        // What every row's server sends beside its page, made once: the
+        // noise images alone take a second to encode.
+        const QString dir = QStringLiteral("/sociality/");
+        for (const char* name : {"banner.gif", "banner.mp4", "banner.webm"}) {
+            QFile file(testsupport::MediaPath(QLatin1String(name)));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray type = QByteArray(name).endsWith("gif")   ? "image/gif"
+                                    : QByteArray(name).endsWith("mp4") ? "video/mp4"
+                                                                       : "video/webm";
+            m_files.append({dir + QLatin1String(name), file.readAll(), type});
+        }
+        m_files.append({dir + "red.png", SolidPng(Qt::red), "image/png"});
+        m_files.append({dir + "green.png", SolidPng(Qt::green), "image/png"});
+        m_files.append({dir + "blue.png", SolidPng(Qt::blue), "image/png"});
+        for (int i = 0; i < 6; ++i)
+            m_files.append({dir + QStringLiteral("n%1.png").arg(i), NoisePng(i + 1), "image/png"});
     }
 
     void init() { fakevlc::reset(); }
@@ -134,20 +157,8 @@ private slots:
         QFETCH(QByteArray, page);
         QFETCH(int, arrivesOverMs);
         LoopbackHttpServer server;
-        const QString dir = QStringLiteral("/sociality/");
-        for (const char* name : {"banner.gif", "banner.mp4", "banner.webm"}) {
-            QFile file(testsupport::MediaPath(QLatin1String(name)));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            const QByteArray type = QByteArray(name).endsWith("gif")   ? "image/gif"
-                                    : QByteArray(name).endsWith("mp4") ? "video/mp4"
-                                                                       : "video/webm";
-            server.addFile(dir + QLatin1String(name), file.readAll(), type);
-        }
-        server.addFile(dir + "red.png", SolidPng(Qt::red), "image/png");
-        server.addFile(dir + "green.png", SolidPng(Qt::green), "image/png");
-        server.addFile(dir + "blue.png", SolidPng(Qt::blue), "image/png");
-        for (int i = 0; i < 6; ++i)
-            server.addFile(dir + QStringLiteral("n%1.png").arg(i), NoisePng(i + 1), "image/png");
+        for (const ServedFile& file : m_files)
+            server.addFile(file.path, file.data, file.type);
         if (arrivesOverMs > 0)
             server.addSlowFile(kPage, page, "text/html; charset=utf-8", arrivesOverMs);
         else
