@@ -339,7 +339,9 @@ private slots:
         } else if (kind == "unresolvable") {
             host = "ad.corvanite.invalid";
         } else {
-            server.addSlowFile(kPage, page, "text/html", 2 * kLimits.stallMs, kind == "stalls");
+            // The stalling page sends its first half over 2 s, then nothing.
+            const bool stalls = kind == "stalls";
+            server.addSlowFile(kPage, page, "text/html", (stalls ? 1 : 2) * kLimits.stallMs, stalls);
         }
         qputenv("CORVANITE_AD_HOST", host);
         QElapsedTimer clock;
