@@ -341,7 +341,8 @@ private slots:
         } else {
             // The stalling page sends its first half over 2 s, then nothing.
             const bool stalls = kind == "stalls";
-            server.addSlowFile(kPage, page, "text/html", (stalls ? 1 : 2) * kLimits.stallMs, stalls);
+            server.addSlowFile(kPage, page, "text/html", (stalls ? 1 : 2) * kLimits.stallMs,
+                               stalls);
         }
         qputenv("CORVANITE_AD_HOST", host);
         QElapsedTimer clock;
