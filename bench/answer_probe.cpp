@@ -6,6 +6,8 @@
 //    (the Open button) through XTest, and waits for the "Open" dialog to map.
 // Prints: map_ms key_to_dialog_ms exec_to_dialog_ms longest_stall_ms
 // usage: answer_probe DELAY_MS PROGRAM [ARGS...]
+#include "probe_end.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -155,8 +157,7 @@ int main(int argc, char** argv)
     }
     std::printf("%.1f %.1f %.1f %.1f\n", mapMs, dialogMs - keyMs, dialogMs, stallMs);
     std::fflush(stdout);
-    kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
+    EndProgram(child);
     XCloseDisplay(display);
     return 0;
 }

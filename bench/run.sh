@@ -35,6 +35,17 @@ ffmpeg -hide_banner -loglevel error -f lavfi -i "testsrc2=s=1920x1080:r=25:d=10"
 
 fail() { echo "bench: $*" >&2; exit 1; }
 . tests/acceptance/xdo.sh
+no_window() { ! xdotool search --onlyvisible --name "$1" > /dev/null 2>&1; }
+# Waits up to 10 s for PID to end, then kills it: no row waits forever on a
+# program that missed its cue. Prints what happened on stderr.
+reap() { # PID WHAT
+    for _ in $(seq 100); do kill -0 "$1" 2> /dev/null || break; sleep 0.1; done
+    if kill -0 "$1" 2> /dev/null; then
+        echo "bench: $2 was still running 10 s later: killed" >&2
+        kill -9 "$1" 2> /dev/null || true
+    fi
+    wait "$1" 2> /dev/null || true
+}
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 as_user() { if [ "$(id -u)" -eq 0 ]; then runuser -u nobody -- env HOME="$work/home" DISPLAY="$DISPLAY" "$@"; else "$@"; fi; }
 mkdir -p "$work/home" && chmod 777 "$work/home"
@@ -90,19 +101,30 @@ page_peak_kib() {
 }
 
 # Corvanite plays the clip to its end, driven through its own Open dialog;
-# CPU counted from confirming the dialog to the end. Prints "cpu peak".
+# CPU counted from confirming the dialog to the end. Prints "cpu peak page",
+# or nothing (and why, on stderr) when the player missed a cue.
 play_corvanite() {
     log=$work/play.log
     QT_LOGGING_RULES="corvanite.engine.trace.debug=true" "$app" > "$log" 2>&1 &
     pid=$!
-    main=$(find_window '^Corvanite$')
+    if ! main=$(find_window '^Corvanite$'); then
+        echo "bench: no Corvanite window" >&2; kill "$pid"; reap "$pid" "the player"; return 0
+    fi
     sleep 0.5
     open_file_dialog "$main"
-    dialog=$(find_window '^Open$')
+    if ! dialog=$(find_window '^Open$'); then
+        echo "bench: the Open dialog did not appear" >&2; kill "$pid"; reap "$pid" "the player"
+        return 0
+    fi
+    # As the tests type a path: the dialog's completer follows each key.
     xdotool windowfocus --sync "$dialog" 2> /dev/null || true
-    sleep 0.3; xdotool type --delay 2 "$clip"
+    sleep 0.5; xdotool type --delay 5 "$clip"; sleep 0.3
     start=$(cpu_ticks "$pid")
     xdotool key Return
+    if ! poll 100 no_window '^Open$'; then
+        echo "bench: the Open dialog did not take the path" >&2; kill "$pid"
+        reap "$pid" "the player"; return 0
+    fi
     for _ in $(seq 200); do grep -q VLC_EVT_TIME_CHANGED "$log" && break; sleep 0.05; done
     last=0 still=0
     while [ "$still" -lt 10 ]; do
@@ -115,7 +137,7 @@ play_corvanite() {
     peak=$(peak_kib "$pid")
     page=$(page_peak_kib "$pid")
     xdotool windowfocus --sync "$main" 2> /dev/null || true
-    xdotool key Escape; wait "$pid" 2> /dev/null || true
+    xdotool key Escape; reap "$pid" "the player after Esc"
     echo "$(echo "$start $end" | awk '{ printf "%.2f", ($2 - $1) / 100 }') $peak $page"
 }
 play_floor() { "$bin/bench/vlc_floor" "$clip" "$vid_w" "$vid_h" 2> /dev/null; }
@@ -127,7 +149,7 @@ play_time() { # [as_user] COMMAND...: whole-process user+sys and peak RSS
 }
 collect() { # FUNCTION...: runs it RUNS times; prints "median-cpu median-peak [median-page]"
     i=0; : > "$work/c"
-    while [ $i -lt "$runs" ]; do "$@" >> "$work/c"; i=$((i + 1)); done
+    while [ $i -lt "$runs" ]; do "$@" >> "$work/c" || true; i=$((i + 1)); done
     echo "$(cut -d' ' -f1 "$work/c" | median) $(cut -d' ' -f2 "$work/c" | median)" \
          "$(cut -d' ' -f3 "$work/c" | grep . | median)"
 }
@@ -178,7 +200,7 @@ beside_page() { # PAGE or "none"
     "$bin/bench/vlc_floor" "$clip" "$vid_w" "$vid_h" 2> /dev/null | awk '{ print $1, $3, $4 }'
     if [ -n "$helper_pid" ]; then
         exec 7>&-
-        wait "$helper_pid" 2> /dev/null || true
+        reap "$helper_pid" "the page helper after its input closed"
         rm -f "$work/helper_in"
     fi
 }

@@ -2,6 +2,8 @@
 // to the MapNotify of its top-level window whose name contains the given text. Prints
 // milliseconds, then terminates the program.
 // usage: startup_probe WINDOW_NAME PROGRAM [ARGS...]
+#include "probe_end.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -88,8 +90,7 @@ int main(int argc, char** argv)
     }
     std::printf("%.1f\n", elapsedMs);
     std::fflush(stdout);
-    kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
+    EndProgram(child);
     XCloseDisplay(display);
     return 0;
 }
