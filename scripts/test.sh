@@ -12,21 +12,29 @@ tree_before=$(git status --porcelain 2>/dev/null || true)
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 jobs=$(nproc)
 run_x() { xvfb-run -a -s "-screen 0 1920x1080x24" "$@"; }
+# How long each phase took, printed as it ends.
+phase_start=$(date +%s)
+phase_end() { now=$(date +%s); echo "== $1: $((now - phase_start)) s"; phase_start=$now; }
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANITE_SANITIZE=address
 cmake --build build-asan -j "$jobs" --target asan_targets
 run_x ctest --test-dir build-asan --output-on-failure -j "$jobs" -L teardown
+phase_end "AddressSanitizer build and tests"
 
 # Qt WebEngine is left out of this build: Chromium cannot run under it.
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANITE_SANITIZE=thread
 cmake --build build-tsan -j "$jobs" --target tsan_targets
 run_x ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L events
+phase_end "ThreadSanitizer build and tests"
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
+phase_end "build"
 run_x ctest --test-dir build --output-on-failure -j "$jobs"
+phase_end "the whole suite"
 
 # The Debian package of the build just tested, checked and run unpacked.
 run_x sh tests/package/test-package.sh build/tests/acceptance/page_server build/test-media build
+phase_end "the package"
 [ "$(git status --porcelain 2>/dev/null || true)" = "$tree_before" ] ||
     { echo "FAIL: the test command changed the tree:"; git status --porcelain; exit 1; }
