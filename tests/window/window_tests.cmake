@@ -8,7 +8,14 @@ corvanite_add_test(tst_window_controls SOURCES window/tst_window_controls.cpp wi
 corvanite_add_test(tst_dialog_input SOURCES window/tst_dialog_input.cpp
                    LIBS corvanite_windows corvanite_engine_double corvanite_test_support
                    OWN_X LABELS "window")
-corvanite_add_test(tst_window_vlc SOURCES window/tst_window_vlc.cpp window/window_fixture.h MEDIA
+# On real libvlc: what bounds a time runs alone; the rest, on an X server of
+# its own, beside other tests.
+corvanite_add_test(tst_window_vlc SOURCES window/tst_window_vlc.cpp window/vlc_window_fixture.h
+                   window/window_fixture.h MEDIA
+                   LIBS corvanite_windows corvanite_engine corvanite_test_support
+                   LABELS "window;vlc")
+corvanite_add_test(tst_window_playback SOURCES window/tst_window_playback.cpp
+                   window/vlc_window_fixture.h window/window_fixture.h MEDIA OWN_X
                    LIBS corvanite_windows corvanite_engine corvanite_test_support
                    LABELS "window;vlc")
 if(TARGET corvanite-page)
