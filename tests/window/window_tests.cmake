@@ -51,3 +51,11 @@ corvanite_add_test(tst_translations SOURCES window/tst_translations.cpp
                    LIBS corvanite_windows corvanite_test_support OWN_X LABELS "window")
 
 corvanite_serialize_tests()
+
+# ctest starts the longest of the tests that run side by side first; a fresh
+# build has no timings of its own to order them by (seconds, on two cores).
+if(TARGET corvanite-page)
+    set_tests_properties(tst_pageads PROPERTIES COST 95)
+endif()
+set_tests_properties(tst_mpris_signals PROPERTIES COST 45)
+set_tests_properties(tst_window_playback PROPERTIES COST 35)
