@@ -97,8 +97,8 @@ private slots:
     {
         CExplorer1::SetHelperProgram(QStringLiteral(CORVANITE_PAGE_HELPER));
         CExplorer1::SetPageLimits(kLimits);
-        // What every row's server sends beside its page, made once: the
-        // noise images alone take a second to encode.
+        // What every row's server sends beside its page, made once: encoding
+        // the noise images took half a second of every row.
         const QString dir = QStringLiteral("/sociality/");
         for (const char* name : {"banner.gif", "banner.mp4", "banner.webm"}) {
             QFile file(testsupport::MediaPath(QLatin1String(name)));
@@ -174,11 +174,10 @@ private slots:
         QVERIFY(!ad->m_browser->ShowsFallback());
 
         PageCost cost(w.helper);
-        const int watchMs = kWatchMs;
-        cost.WatchFor(watchMs);
+        cost.WatchFor(kWatchMs);
         qInfo("over %d s: %lld ms CPU (%lld %% of a core), at most %lld ms within %d s; "
               "peak %lld MiB",
-              watchMs / 1000, cost.CpuMs(), cost.CpuMs() * 100 / watchMs,
+              kWatchMs / 1000, cost.CpuMs(), cost.CpuMs() * 100 / kWatchMs,
               cost.WorstWithinMs(kLimits.cpuWindowMs), kLimits.cpuWindowMs / 1000, cost.PeakMiB());
         QVERIFY2(!ad->m_browser->ShowsFallback(), "the ad gave way to the fallback");
         QCOMPARE(settled.count(), 1);
