@@ -12,6 +12,9 @@ ff -f lavfi -i "color=c=0xF08020:s=320x240:r=25:d=4" -f lavfi -i "sine=f=440:d=4
 # 20 s of the same picture, for whole-program runs that outlast the main clip.
 ff -f lavfi -i "color=c=0xF08020:s=320x240:r=25:d=20" -c:v libx264 -pix_fmt yuv420p -g 50 \
    -movflags +faststart long.mp4
+# 40 s with a tone: half a minute of playback with sound to play, or fail to.
+ff -f lavfi -i "color=c=0xF08020:s=320x240:r=25:d=40" -f lavfi -i "sine=f=440:d=40" \
+   -c:v libx264 -pix_fmt yuv420p -g 50 -c:a aac -shortest -movflags +faststart sound.mp4
 # 2 s, solid blue: a second clip of another length.
 ff -f lavfi -i "color=c=0x2040E0:s=320x240:r=25:d=2" -c:v libx264 -pix_fmt yuv420p -g 25 \
    -movflags +faststart short.mp4

@@ -107,6 +107,8 @@ private:
     void OnMediaOpenDvd();
     void OnMediaOpenLiveStream();
     void OnCapture();
+    // Capture's question and snapshot, one dialog at a time (AskOnce).
+    void Capture();
     void OnAbout();
     void OnOkClicked();
     void OnCancelClicked();
@@ -142,9 +144,13 @@ private:
     void ShowAdWindowNow();
     // The page window's outer frame at the work area's bottom-right corner.
     void PlaceAdWindow();
+    // Runs ask (which shows a modal dialog) unless another one runs.
+    void AskOnce(const std::function<void()>& ask);
     bool RunFileDialog(const QString& startDir, QString* file);
-    // Before a snapshot would replace an existing file: Yes or No (default).
-    bool ConfirmReplace(const QString& file);
+    // Before a snapshot would replace an existing file, named as the user
+    // should read it (its name, or the whole path a link leads to): Yes or
+    // No (default).
+    bool ConfirmReplace(const QString& name);
     void OpenAndPlay(const QString& file);
     void SetVolumeText(int volume);
     bool VideoMouseEvent(QEvent* event);
@@ -188,6 +194,7 @@ private:
     QPointer<QWidget> m_focusBeforeFullScreen;
     QList<QPointer<QWidget>> m_hiddenForFullScreen;
     bool m_dragOpens = false; // what the drag in progress carries can open
+    bool m_askingUser = false; // an open or capture dialog is up (AskOnce)
     // The page window, made at start-up and mapped once this window is: a
     // window manager takes in an owned window's link to its owner only if
     // the owner is managed when the owned one maps.

@@ -6,15 +6,18 @@
 #include "CDialogInput.h"
 #include "NameOnlyIconProvider.h"
 #include "geometry.h"
+#include "localnames.h"
 #include "text.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QScreen>
 
 std::optional<corvanite::OpticalDrive> CCorvaniteDlg::SystemOpticalDrive()
@@ -55,13 +58,18 @@ bool CCorvaniteDlg::RunFileDialog(const QString& startDir, QString* file)
 
 void CCorvaniteDlg::OpenAndPlay(const QString& file)
 {
+    // A path is handed over as the bytes of the file it names (a name that is
+    // not UTF-8 reaches here with U+FFFD for its bytes); an address as typed.
     const std::u16string path = file.toStdU16String();
-    m_engine.OpenMedia(path.c_str());
+    const QString media = corvanite::HasUrlScheme(path)
+                              ? file
+                              : localnames::EngineText(localnames::OnDisk(file));
+    m_engine.OpenMedia(media.toStdU16String().c_str());
     m_engine.Play();
     const QString title = QString::fromStdU16String(corvanite::MediaTitle(path));
     // A group box reads '&' as a mnemonic; the title shows the text as it is.
     m_groupControls->setTitle(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
-    m_playback.Opened(file);
+    m_playback.Opened(media);
 }
 
 void CCorvaniteDlg::OpenAsDropped(const QString& media)
@@ -74,38 +82,65 @@ void CCorvaniteDlg::OnOpen()
     OnMediaOpenFile();
 }
 
+// Assistive technology presses a button whatever modal dialog is up, and
+// the press would stack a second dialog over the first: one at a time.
+void CCorvaniteDlg::AskOnce(const std::function<void()>& ask)
+{
+    if (m_askingUser)
+        return;
+    QScopedValueRollback<bool> asking(m_askingUser, true);
+    ask();
+}
+
 void CCorvaniteDlg::OnMediaOpenFile()
 {
-    QString file;
-    if (RunFileDialog(QString(), &file))
-        OpenAndPlay(file);
+    AskOnce([this] {
+        QString file;
+        if (RunFileDialog(QString(), &file))
+            OpenAndPlay(file);
+    });
 }
 
 // The first optical drive only: its mount point, or /dev with the device
 // preselected when no disc is mounted. No other drive is looked at.
 void CCorvaniteDlg::OnMediaOpenDvd()
 {
-    const std::optional<corvanite::OpticalDrive> drive = m_driveLookup();
-    if (!drive)
-        return;
-    QString file;
-    if (RunFileDialog(QString::fromStdString(drive->startDir), &file))
-        OpenAndPlay(file);
+    AskOnce([this] {
+        const std::optional<corvanite::OpticalDrive> drive = m_driveLookup();
+        if (!drive)
+            return;
+        QString file;
+        if (RunFileDialog(QString::fromStdString(drive->startDir), &file))
+            OpenAndPlay(file);
+    });
 }
 
 void CCorvaniteDlg::OnMediaOpenLiveStream()
 {
-    CDialogInput dlgInput(this);
-    if (dlgInput.exec() != QDialog::Accepted)
-        return;
-    OpenAndPlay(dlgInput.m_strResult);
+    AskOnce([this] {
+        CDialogInput dlgInput(this);
+        if (dlgInput.exec() == QDialog::Accepted)
+            OpenAndPlay(dlgInput.m_strResult);
+    });
 }
 
 void CCorvaniteDlg::OnCapture()
 {
+    AskOnce([this] { Capture(); });
+}
+
+void CCorvaniteDlg::Capture()
+{
     QString file;
     if (!RunFileDialog(QString(), &file))
         return;
+    // Through a link, the picture replaces the file the link leads to (the
+    // link stays a link), and the question names that file.
+    const QFileInfo chosen(file);
+    if (chosen.isSymLink()) {
+        const QString real = chosen.canonicalFilePath();
+        file = real.isEmpty() ? chosen.symLinkTarget() : real;
+    }
     // Something that is not a file (a FIFO, a device, a socket, a folder,
     // or a link to one) is refused without a word: libvlc's write could
     // block in the kernel for good, or go to a device.
@@ -113,22 +148,22 @@ void CCorvaniteDlg::OnCapture()
     if (target.exists() && !target.isFile())
         return;
     // The dialog is of the open kind, where picking an existing file is a
-    // normal act, and libvlc would replace that file without a word (the clip
-    // playing included): ask first, as a save dialog does. A link, dangling
-    // or not, is asked about too: the write lands elsewhere than the name
-    // shown. No writes nothing.
-    if ((target.exists() || target.isSymLink()) && !ConfirmReplace(file))
+    // normal act: ask first, as a save dialog does. A link, dangling or not,
+    // is asked about too: the write lands elsewhere than the name picked.
+    // No writes nothing.
+    if ((target.exists() || chosen.isSymLink()) &&
+        !ConfirmReplace(chosen.isSymLink() ? QDir::toNativeSeparators(file) : target.fileName()))
         return;
     m_engine.TakeSnapshot(file.toStdU16String());
 }
 
-bool CCorvaniteDlg::ConfirmReplace(const QString& file)
+bool CCorvaniteDlg::ConfirmReplace(const QString& name)
 {
     QMessageBox question(
         QMessageBox::Warning, windowTitle(),
         // Qt's own question, in the user's language where Qt has it.
         QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?")
-            .arg(QFileInfo(file).fileName()),
+            .arg(name),
         QMessageBox::Yes | QMessageBox::No, this);
     question.setObjectName(QStringLiteral("confirmReplace"));
     question.setDefaultButton(QMessageBox::No);

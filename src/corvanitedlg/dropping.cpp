@@ -1,5 +1,6 @@
 #include "dropping.h"
 
+#include "localnames.h"
 #include "text.h"
 
 #include <QDir>
@@ -19,8 +20,13 @@ QString FromUrl(const QUrl& url)
 {
     if (!url.isValid() || url.scheme().isEmpty())
         return QString();
-    if (url.isLocalFile())
+    if (url.isLocalFile()) {
+        // A name that is not UTF-8 keeps its bytes, escaped in the address.
+        const QByteArray bytes = localnames::FromFileUrl(url);
+        if (!localnames::IsText(bytes))
+            return localnames::IsFolder(bytes) ? QString() : localnames::EngineText(bytes);
         return LocalFile(url.toLocalFile());
+    }
     // As the link was given: toString() would decode "%20" to a space and
     // "%C3%BC" to "ü", and the server would be asked for another name.
     return url.toString(QUrl::FullyEncoded);

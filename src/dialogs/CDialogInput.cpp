@@ -30,6 +30,8 @@ CDialogInput::CDialogInput(QWidget* parent) : QDialog(parent)
 
 void CDialogInput::OnOkClicked()
 {
-    m_strResult = m_edit->text();
+    // Blanks around an address (a paste catches them easily) would reach the
+    // server as part of it; what lies between is the user's and stays.
+    m_strResult = m_edit->text().trimmed();
     accept();
 }

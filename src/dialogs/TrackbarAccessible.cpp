@@ -2,6 +2,8 @@
 
 #include <QAccessibleValueInterface>
 #include <QAccessibleWidget>
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -33,10 +35,18 @@ public:
 
     QVariant currentValue() const override { return Slider()->value(); }
     // As a drag to that value: the trackbar's own action, which the window
-    // handles as the user's move.
+    // handles as the user's move. AT-SPI sends a double: past the range it
+    // is held at the end the mouse would reach (toInt() wraps 2^31 to a
+    // negative); what is not a number moves nothing.
     void setCurrentValue(const QVariant& value) override
     {
-        Slider()->setSliderPosition(value.toInt());
+        bool isNumber = false;
+        const double wanted = value.toDouble(&isNumber);
+        if (!isNumber || std::isnan(wanted))
+            return;
+        const double held = std::clamp(wanted, double(Slider()->minimum()),
+                                       double(Slider()->maximum()));
+        Slider()->setSliderPosition(static_cast<int>(std::lround(held)));
     }
     QVariant maximumValue() const override { return Slider()->maximum(); }
     QVariant minimumValue() const override { return Slider()->minimum(); }

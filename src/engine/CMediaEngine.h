@@ -76,7 +76,9 @@ public:
     void SetVolume(int volume);
     // A path, or an address when the text starts with "scheme://". Does not play.
     void OpenMedia(const char16_t* path);
-    // A 640 x 480 snapshot of video output 0, written by libvlc.
+    // A 640 x 480 snapshot of video output 0, written by libvlc. The file at
+    // path is replaced only by a whole picture; on any failure it stays as
+    // it was and nothing else is left.
     void TakeSnapshot(std::u16string path);
 
 private:

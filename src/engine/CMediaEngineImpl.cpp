@@ -1,9 +1,18 @@
 // The only code that includes libvlc's header and calls libvlc.
 #include "CMediaEngineImpl.h"
 
+#include "log_lines.h"
+#include "snapshot_file.h"
 #include "text.h"
 
+#include <algorithm>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
 #include <string_view>
 #include <utility>
 #include <vlc/vlc.h>
@@ -26,10 +35,101 @@ struct ArgSet
 };
 constexpr ArgSet kArgSets[] = {{0, 4}, {0, 3}, {2, 1}, {0, 0}};
 
+// libvlc's own log. It says the same thing hundreds of times a second in
+// ordinary use (with no sound device, each audio block retries the output),
+// and a user's session log is no place for it: quiet unless
+// CORVANITE_VLC_LOG is set (and not "0"), then each distinct line once and
+// its repeats as counts. One for the process: libvlc calls it from any of
+// its threads, and instances set aside or left to the process's end call it
+// to the last.
+class VlcLog
+{
+public:
+    static VlcLog& Instance()
+    {
+        static VlcLog* log = new VlcLog; // never destroyed: see _Exit at close
+        return *log;
+    }
+
+    static void Write(void* data, int level, const libvlc_log_t* context, const char* format,
+                      va_list args)
+    {
+        auto* self = static_cast<VlcLog*>(data);
+        if (!self->m_on)
+            return;
+        const char* module = nullptr;
+        const char* file = nullptr;
+        unsigned line = 0;
+        libvlc_log_get_context(context, &module, &file, &line);
+        static const char* const kLevels[] = {"debug", "", "notice", "warning", "error"};
+        const char* levelName = level >= 0 && level <= 4 ? kLevels[level] : "";
+        self->Print(std::string(module ? module : "") + " " + levelName, format, args);
+    }
+
+#if defined(__linux__)
+    // ALSA's library prints its own errors on stderr (14 lines each time
+    // libvlc's ALSA output fails to open, for every audio block with no
+    // sound device); they are libvlc's log too. Loaded as libvlc's output
+    // would load it; when it cannot be, there is nothing to quiet.
+    void QuietAlsa()
+    {
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        auto set = alsa ? reinterpret_cast<int (*)(Handler)>(
+                              dlsym(alsa, "snd_lib_error_set_handler"))
+                        : nullptr;
+        if (set)
+            set(&AlsaError);
+    }
+#endif
+
+private:
+#if defined(__linux__)
+    static void AlsaError(const char* file, int line, const char* function, int, const char* format,
+                          ...)
+    {
+        VlcLog& self = Instance();
+        if (!self.m_on)
+            return;
+        va_list args;
+        va_start(args, format);
+        self.Print(std::string("alsa ") + (function ? function : "") + " (" +
+                       (file ? file : "") + ":" + std::to_string(line) + ")",
+                   format, args);
+        va_end(args);
+    }
+#endif
+
+    void Print(const std::string& source, const char* format, va_list args)
+    {
+        char text[1024];
+        std::vsnprintf(text, sizeof text, format, args);
+        // One line an entry: some messages carry their detail on a second.
+        std::string entry = "corvanite: libvlc " + source + ": " + text;
+        std::replace(entry.begin(), entry.end(), '\n', ' ');
+        std::lock_guard<std::mutex> guard(m_lock);
+        const std::string shown = m_lines.Take(entry);
+        if (!shown.empty())
+            std::fprintf(stderr, "%s\n", shown.c_str());
+    }
+
+    VlcLog()
+    {
+        const char* setting = std::getenv("CORVANITE_VLC_LOG");
+        m_on = setting && *setting && std::string_view(setting) != "0";
+    }
+
+private:
+    bool m_on = false;
+    std::mutex m_lock;
+    corvanite::RepeatedLines m_lines;
+};
+
 libvlc_instance_t* CreateInstance()
 {
     for (const ArgSet& set : kArgSets) {
         if (libvlc_instance_t* instance = libvlc_new(set.count, kVlcArgs + set.first)) {
+            libvlc_log_set(instance, &VlcLog::Write, &VlcLog::Instance());
             if (set.count != 4)
                 std::fprintf(stderr,
                              "corvanite: libvlc refused its start-up arguments; running with %d "
@@ -368,6 +468,11 @@ void CMediaEngineImpl::OpenMedia(const char16_t* path)
     m_length = -1;
     m_time = -1;
     Command([media, previous](libvlc_media_player_t* player, Shared& shared) {
+#if defined(__linux__)
+        // Before any sound is played, and off the UI thread (a library load).
+        static std::once_flag alsaQuiet;
+        std::call_once(alsaQuiet, [] { VlcLog::Instance().QuietAlsa(); });
+#endif
         shared.pauseWhenPlaying = false;
         libvlc_media_player_set_media(player, media);
         shared.played = false;
@@ -379,7 +484,14 @@ void CMediaEngineImpl::OpenMedia(const char16_t* path)
 
 void CMediaEngineImpl::TakeSnapshot(std::u16string path)
 {
-    Command([utf8 = corvanite::WideToUtf8(path)](libvlc_media_player_t* player, Shared&) {
-        libvlc_video_take_snapshot(player, 0, utf8.c_str(), 640, 480);
+    Command([target = corvanite::WideToUtf8(path)](libvlc_media_player_t* player, Shared&) {
+        // libvlc writes in place and leaves what it could not finish (a full
+        // disk leaves a cut PNG over the old picture): it writes beside the
+        // target, and the target is replaced only by a whole picture.
+        const std::string temp = corvanite::MakeSnapshotTemp(target);
+        if (temp.empty())
+            return;
+        libvlc_video_take_snapshot(player, 0, temp.c_str(), 640, 480);
+        corvanite::CommitSnapshot(temp, target);
     });
 }

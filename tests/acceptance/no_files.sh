@@ -53,11 +53,12 @@ traced="$(dirname "$0")/traced.py"
 # The trace sees what the player writes: the snapshot among it.
 grep -qx "$work/out/shot.png" "$work/created" || fail "the trace missed the snapshot"
 # The snapshot stays, and the sound system's own folder (libpulse's) is left
-# to the sound system.
+# to the sound system. /proc and /sys are the kernel's settings, not files
+# (Chromium writes its renderers' oom_score_adj there when one starts).
 kept=$(cat "$work/created" |
     while IFS= read -r f; do [ -e "$f" ] || [ -L "$f" ] && echo "$f"; done |
     grep -v -x -e "$work/out/shot.png" -e "/dev/null" -e "$work/runtime/pulse" |
-    grep -v "^$work/runtime/pulse/" || true)
+    grep -v -e "^$work/runtime/pulse/" -e "^/proc/" -e "^/sys/" || true)
 [ -z "$kept" ] || fail "the player's processes left: $kept"
 /usr/bin/python3 "$traced" ran "$work/trace/t" "$PWD" | grep -E '/dbus-(daemon|launch)$' &&
     fail "the player ran a session bus"

@@ -1,6 +1,8 @@
 #include "fake_libvlc.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <mutex>
 #include <vlc/vlc.h>
 
@@ -33,6 +35,16 @@ struct Listener
 std::recursive_mutex g_lock; // held while listeners run, as libvlc does
 std::vector<Listener> g_listeners;
 std::function<void()> g_onStop;
+libvlc_log_cb g_logCallback = nullptr;
+void* g_logData = nullptr;
+
+void CallLog(int level, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    g_logCallback(g_logData, level, nullptr, format, args);
+    va_end(args);
+}
 State g_state;
 libvlc_instance_t g_instance;
 libvlc_media_player_t g_player;
@@ -45,6 +57,12 @@ void Log(const char* name)
 }
 } // namespace
 
+std::string WholePng()
+{
+    static const char kPng[] = "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x00\x00\x00\x00\x3a\x7e\x9b\x55\x00\x00\x00\x0a\x49\x44\x41\x54\x78\x9c\x63\x68\x00\x00\x00\x82\x00\x81\x77\xcd\x72\xb6\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+    return std::string(kPng, sizeof kPng - 1);
+}
+
 State& state()
 {
     return g_state;
@@ -56,6 +74,16 @@ void reset()
     g_state = State{};
     g_listeners.clear();
     g_onStop = nullptr;
+    g_logCallback = nullptr;
+    g_logData = nullptr;
+}
+
+bool log(int level, const char* text)
+{
+    if (!g_logCallback)
+        return false;
+    CallLog(level, "%s", text);
+    return true;
 }
 
 void fire(int type, std::int64_t value)
@@ -282,11 +310,29 @@ void libvlc_media_player_set_media(libvlc_media_player_t*, libvlc_media_t* media
     Log("libvlc_media_player_set_media");
     g_state.playerMedia = media;
 }
+void libvlc_log_set(libvlc_instance_t*, libvlc_log_cb callback, void* data)
+{
+    Log("libvlc_log_set");
+    fakevlc::g_logCallback = callback;
+    fakevlc::g_logData = data;
+}
+void libvlc_log_get_context(const libvlc_log_t*, const char** module, const char** file,
+                            unsigned* line)
+{
+    *module = "fake";
+    *file = nullptr;
+    *line = 0;
+}
 int libvlc_video_take_snapshot(libvlc_media_player_t*, unsigned num, const char* path,
                                unsigned width, unsigned height)
 {
     Log("libvlc_video_take_snapshot");
     g_state.snapshots.push_back({num, path, width, height});
+    // As libvlc: the bytes written in place, whatever was there.
+    if (FILE* out = std::fopen(path, "wb")) {
+        std::fwrite(g_state.snapshotBytes.data(), 1, g_state.snapshotBytes.size(), out);
+        std::fclose(out);
+    }
     return 0;
 }
 

@@ -9,6 +9,9 @@
 
 namespace fakevlc {
 
+// A whole PNG of one pixel: signature, IHDR, IDAT, IEND.
+std::string WholePng();
+
 struct State
 {
     std::vector<std::string> calls;                // function names, in call order
@@ -38,6 +41,9 @@ struct State
         unsigned height;
     };
     std::vector<Snapshot> snapshots;
+    // What a snapshot writes to its path: a whole (1 x 1) PNG unless a test
+    // sets a cut one, as a full disk leaves.
+    std::string snapshotBytes = WholePng();
     std::uint32_t xwindow = 0;
     int players = 0; // media players made minus released; read with players()
     int mouseInput = -1;
@@ -53,6 +59,9 @@ void fireTimeChanged(std::int64_t newTime);
 // libvlc_MediaPlayerLengthChanged, the new time for time-changed.
 void fire(int type, std::int64_t value = 0);
 std::size_t listenerCount();
+// Writes text to the log callback the engine set, as libvlc logs at level
+// (libvlc_log_level); false when none is set.
+bool log(int level, const char* text);
 // Runs inside libvlc_media_player_stop, on the caller's thread, before it
 // returns: a stop that hangs on a dead server, say. Safe from any thread.
 void setOnStop(std::function<void()> hook);

@@ -79,8 +79,12 @@ private slots:
                                                     << "enter-at-once" << 1 << "";
         QTest::newRow("Enter in the box") << "rtsp://cam/s"
                                           << "enter-in-box" << 1 << "rtsp://cam/s";
-        QTest::newRow("blanks kept") << "  http://h/x  "
-                                     << "ok" << 1 << "  http://h/x  ";
+        QTest::newRow("blanks around dropped") << "  http://h/x   "
+                                               << "ok" << 1 << "http://h/x";
+        QTest::newRow("blanks within kept") << " http://h/a  b%20c "
+                                            << "enter-in-box" << 1 << "http://h/a  b%20c";
+        QTest::newRow("blanks only") << "   "
+                                     << "ok" << 1 << "";
         QTest::newRow("Cancel after typing") << "http://h/x"
                                              << "cancel" << 0 << "";
         QTest::newRow("Esc after typing") << "http://h/x"
