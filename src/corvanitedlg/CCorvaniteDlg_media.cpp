@@ -61,9 +61,8 @@ void CCorvaniteDlg::OpenAndPlay(const QString& file)
     // A path is handed over as the bytes of the file it names (a name that is
     // not UTF-8 reaches here with U+FFFD for its bytes); an address as typed.
     const std::u16string path = file.toStdU16String();
-    const QString media = corvanite::HasUrlScheme(path)
-                              ? file
-                              : localnames::EngineText(localnames::OnDisk(file));
+    const QString media =
+        corvanite::HasUrlScheme(path) ? file : localnames::EngineText(localnames::OnDisk(file));
     m_engine.OpenMedia(media.toStdU16String().c_str());
     m_engine.Play();
     const QString title = QString::fromStdU16String(corvanite::MediaTitle(path));

@@ -44,8 +44,8 @@ public:
         const double wanted = value.toDouble(&isNumber);
         if (!isNumber || std::isnan(wanted))
             return;
-        const double held = std::clamp(wanted, double(Slider()->minimum()),
-                                       double(Slider()->maximum()));
+        const double held =
+            std::clamp(wanted, double(Slider()->minimum()), double(Slider()->maximum()));
         Slider()->setSliderPosition(static_cast<int>(std::lround(held)));
     }
     QVariant maximumValue() const override { return Slider()->maximum(); }

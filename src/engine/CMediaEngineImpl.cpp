@@ -75,9 +75,9 @@ public:
     {
         using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
         void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-        auto set = alsa ? reinterpret_cast<int (*)(Handler)>(
-                              dlsym(alsa, "snd_lib_error_set_handler"))
-                        : nullptr;
+        auto set =
+            alsa ? reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))
+                 : nullptr;
         if (set)
             set(&AlsaError);
     }
@@ -93,8 +93,8 @@ private:
             return;
         va_list args;
         va_start(args, format);
-        self.Print(std::string("alsa ") + (function ? function : "") + " (" +
-                       (file ? file : "") + ":" + std::to_string(line) + ")",
+        self.Print(std::string("alsa ") + (function ? function : "") + " (" + (file ? file : "") +
+                       ":" + std::to_string(line) + ")",
                    format, args);
         va_end(args);
     }

@@ -33,8 +33,8 @@ fs::path Native(const std::string& bytes)
 bool CreateExclusive(const fs::path& path)
 {
 #if defined(_WIN32)
-    const int fd = _wopen(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY,
-                          _S_IREAD | _S_IWRITE);
+    const int fd =
+        _wopen(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
     return fd >= 0 && _close(fd) == 0;
 #else
     const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
@@ -72,7 +72,7 @@ bool IsWholePng(const std::string& path)
     static constexpr std::array<unsigned char, 8> kSignature = {0x89, 'P',  'N',  'G',
                                                                 '\r', '\n', 0x1a, '\n'};
     // Length 0, "IEND", and its CRC: the same 12 bytes in every PNG.
-    static constexpr std::array<unsigned char, 12> kEnd = {0,   0,   0,   0,    'I',  'E',
+    static constexpr std::array<unsigned char, 12> kEnd = {0,   0,   0,    0,    'I',  'E',
                                                            'N', 'D', 0xae, 0x42, 0x60, 0x82};
     std::error_code error;
     const fs::path file = Native(path);

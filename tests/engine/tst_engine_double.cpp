@@ -2,6 +2,8 @@
 #include "CMediaEngine.h"
 #include "fake_libvlc.h"
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
 #include <thread>
@@ -149,14 +151,51 @@ private slots:
 
     void snapshot()
     {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path());
         CMediaEngine engine;
-        engine.TakeSnapshot(u"/tmp/caf\u00e9.png");
+        engine.TakeSnapshot(QString(dir.path() + "/caf\u00e9.png").toStdU16String());
         QCOMPARE(fakevlc::state().snapshots.size(), std::size_t(1));
         const auto& s = fakevlc::state().snapshots[0];
         QCOMPARE(s.output, 0u);
         QCOMPARE(s.width, 640u);
         QCOMPARE(s.height, 480u);
-        QCOMPARE(s.path, std::string("/tmp/caf\xC3\xA9.png"));
+        // libvlc writes a file of ours beside the target, in UTF-8...
+        QVERIFY(QByteArray::fromStdString(s.path).startsWith(folder + "/.caf\xC3\xA9.png."));
+        // ...which becomes the target once whole; nothing else stays.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"caf\u00e9.png"});
+    }
+
+    // A picture libvlc could not finish (a full disk cuts it short) leaves
+    // the target as it was, and nothing beside it.
+    void cutSnapshotLeavesTheTarget_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new name") << false;
+        QTest::newRow("existing file") << true;
+    }
+    void cutSnapshotLeavesTheTarget()
+    {
+        QFETCH(bool, existing);
+        QTemporaryDir dir;
+        const QString target = dir.filePath("shot.png");
+        if (existing) {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old picture") == 11);
+        }
+        const std::string whole = fakevlc::WholePng();
+        fakevlc::state().snapshotBytes = whole.substr(0, whole.size() - 5);
+        CMediaEngine engine;
+        engine.TakeSnapshot(target.toStdU16String());
+        QCOMPARE(fakevlc::state().snapshots.size(), std::size_t(1));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 existing ? QStringList{"shot.png"} : QStringList{});
+        if (existing) {
+            QFile kept(target);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), QByteArray("old picture"));
+        }
     }
 
     void pathBytes_data()

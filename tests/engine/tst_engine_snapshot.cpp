@@ -85,10 +85,10 @@ private slots:
 
     void diskKeepsItsState_data()
     {
-        QTest::addColumn<QString>("disk");    // "", "full" or "read-only"
-        QTest::addColumn<bool>("existing");   // the target exists before
-        QTest::addColumn<bool>("playing");    // a picture to take
-        QTest::addColumn<bool>("lands");      // the new picture replaces the target
+        QTest::addColumn<QString>("disk");  // "", "full" or "read-only"
+        QTest::addColumn<bool>("existing"); // the target exists before
+        QTest::addColumn<bool>("playing");  // a picture to take
+        QTest::addColumn<bool>("lands");    // the new picture replaces the target
         QTest::newRow("new name") << "" << false << true << true;
         QTest::newRow("over an existing file") << "" << true << true << true;
         QTest::newRow("nothing playing, new name") << "" << false << false << false;
@@ -143,7 +143,8 @@ private slots:
             QVERIFY(image.loadFromData(after.value("shot.png").first, "PNG"));
             QCOMPARE(image.size(), QSize(640, 480));
             if (existing) // who may read it is kept
-                QCOMPARE(after.value("shot.png").second & 0777, before.value("shot.png").second & 0777);
+                QCOMPARE(after.value("shot.png").second & 0777,
+                         before.value("shot.png").second & 0777);
         }
     }
 };

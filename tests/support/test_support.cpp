@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <cstdio>
+
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -18,6 +20,17 @@ QString MediaDir()
 QString MediaPath(const QString& name)
 {
     return QDir(MediaDir()).filePath(name);
+}
+
+bool CopyToBytes(const QString& from, const QByteArray& to)
+{
+    const QByteArray bytes = ReadFile(from);
+    FILE* out = std::fopen(to.constData(), "wb");
+    if (!out)
+        return false;
+    const bool written =
+        std::fwrite(bytes.constData(), 1, bytes.size(), out) == size_t(bytes.size());
+    return std::fclose(out) == 0 && written && !bytes.isEmpty();
 }
 
 QByteArray ReadFile(const QString& path)

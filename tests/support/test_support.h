@@ -20,6 +20,9 @@ namespace testsupport {
 QString MediaDir();
 QString MediaPath(const QString& name);
 QByteArray ReadFile(const QString& path);
+// A copy of the file at from, named by bytes that need not be UTF-8 (as a
+// Linux name may be); false when it cannot be written.
+bool CopyToBytes(const QString& from, const QByteArray& to);
 
 // Must run before the application object opens its X connection: libvlc's
 // Xlib video outputs talk to X from their own threads.

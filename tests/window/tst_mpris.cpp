@@ -8,7 +8,10 @@
 
 #include <QDBusConnection>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QUrl>
+#include <unistd.h>
 
 using namespace windowtest;
 using testsupport::MediaPath;
@@ -59,7 +62,6 @@ int SetVolumeRaw(const QString& value)
                 {QStringLiteral("string:org.mpris.MediaPlayer2.Player"),
                  QStringLiteral("string:Volume"), QStringLiteral("variant:double:") + value});
 }
-
 
 } // namespace
 
@@ -213,6 +215,23 @@ private slots:
         QVERIFY(Send("org.mpris.MediaPlayer2.Player.Seek", {"string:far"}) != 0);
         QCOMPARE(Ctl({"status"}), QString("Paused"));
         QVERIFY(m_dlg->isVisible());
+    }
+
+    // An address of a file whose name is not UTF-8: its escapes carry the
+    // bytes, and the file plays.
+    void openUriOfANameThatIsNotUtf8Plays()
+    {
+        QTemporaryDir dir;
+        const QByteArray bytes = QFile::encodeName(dir.path()) + "/bad\xff\xfename.mp4";
+        QVERIFY(testsupport::CopyToBytes(MediaPath("clip.mp4"), bytes));
+        // QTemporaryDir cannot see the name to remove it.
+        const auto remove = qScopeGuard([&bytes] { ::unlink(bytes.constData()); });
+        const QString uri = "file://" + QString::fromLatin1(bytes.toPercentEncoding("/"));
+        QCOMPARE(Send("org.mpris.MediaPlayer2.Player.OpenUri", {"string:" + uri}), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(Ctl({"status"}), QString("Playing"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->Playback().Time() > 500, 15000);
+        // The address the desktop reads is the file's, byte for byte.
+        QCOMPARE(Ctl({"metadata", "xesam:url"}), uri);
     }
 
     void quitClosesAsTheCloseBox()

@@ -5,6 +5,7 @@
 #include "test_support.h"
 #include "window_fixture.h"
 
+#include <QAccessible>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -343,11 +344,18 @@ private slots:
 
     void captureWritesOnlyASnapshot()
     {
-        const QString shot = QDir::tempPath() + "/not-yet-there.png";
+        QTemporaryDir dir;
+        const QString shot = dir.filePath("not-yet-there.png");
         AnswerFileDialog(shot);
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnCapture"), Qt::LeftButton);
         QCOMPARE(fakevlc::state().snapshots.size(), std::size_t(1));
-        QCOMPARE(QString::fromStdString(fakevlc::state().snapshots[0].path), shot);
+        // libvlc writes beside the target; the whole picture then takes its
+        // name, and nothing else is left.
+        const QFileInfo written(QString::fromStdString(fakevlc::state().snapshots[0].path));
+        QCOMPARE(written.absolutePath(), QFileInfo(shot).absolutePath());
+        QCOMPARE(testsupport::ReadFile(shot), QByteArray::fromStdString(fakevlc::WholePng()));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"not-yet-there.png"});
         QCOMPARE(fakevlc::state().snapshots[0].width, 640u);
         QCOMPARE(GroupTitle(W()), QString("Media control"));
         QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 0);
@@ -366,16 +374,34 @@ private slots:
         QTest::addColumn<bool>("asks");
         QTest::addColumn<bool>("yes");
         QTest::addColumn<bool>("snapshot");
-        QTest::newRow("new name") << "new.png" << false << false << true;
-        QTest::newRow("existing file, no") << "file.png" << true << false << false;
-        QTest::newRow("existing file, yes") << "file.png" << true << true << true;
-        QTest::newRow("fifo") << "fifo" << false << false << false;
-        QTest::newRow("link to a fifo") << "link-fifo" << false << false << false;
-        QTest::newRow("device") << "/dev/null" << false << false << false;
-        QTest::newRow("folder link") << "link-dir" << false << false << false;
-        QTest::newRow("link to a file, no") << "link-file" << true << false << false;
-        QTest::newRow("link to a file, yes") << "link-file" << true << true << true;
-        QTest::newRow("dangling link, no") << "dangling" << true << false << false;
+        QTest::addColumn<QString>("named"); // what the question names
+        QTest::addColumn<QString>("lands"); // the file that then holds the picture
+        QTest::newRow("new name") << "new.png" << false << false << true << ""
+                                  << "new.png";
+        QTest::newRow("existing file, no") << "file.png" << true << false << false << "file.png"
+                                           << "";
+        QTest::newRow("existing file, yes") << "file.png" << true << true << true << "file.png"
+                                            << "file.png";
+        QTest::newRow("fifo") << "fifo" << false << false << false << ""
+                              << "";
+        QTest::newRow("link to a fifo") << "link-fifo" << false << false << false << ""
+                                        << "";
+        QTest::newRow("device") << "/dev/null" << false << false << false << ""
+                                << "";
+        QTest::newRow("folder link") << "link-dir" << false << false << false << ""
+                                     << "";
+        QTest::newRow("link to a file, no")
+            << "link-file" << true << false << false << "DIR/file.png"
+            << "";
+        QTest::newRow("link to a file, yes")
+            << "link-file" << true << true << true << "DIR/file.png"
+            << "file.png";
+        QTest::newRow("dangling link, no")
+            << "dangling" << true << false << false << "DIR/nowhere.png"
+            << "";
+        QTest::newRow("dangling link, yes")
+            << "dangling" << true << true << true << "DIR/nowhere.png"
+            << "nowhere.png";
     }
     void captureTargets()
     {
@@ -383,10 +409,13 @@ private slots:
         QFETCH(bool, asks);
         QFETCH(bool, yes);
         QFETCH(bool, snapshot);
+        QFETCH(QString, named);
+        QFETCH(QString, lands);
         QTemporaryDir dir;
         const QString file = dir.filePath("file.png");
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
+        QVERIFY(f.write("old") == 3);
         f.close();
         QVERIFY(mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600) == 0);
         QVERIFY(QFile::link(dir.filePath("fifo"), dir.filePath("link-fifo")));
@@ -399,10 +428,12 @@ private slots:
         // all the same so that the test fails rather than hangs; it lives no
         // longer than this row.
         auto asked = std::make_shared<bool>(false);
+        auto question = std::make_shared<QString>();
         QTimer answer;
-        connect(&answer, &QTimer::timeout, this, [asked, yes] {
+        connect(&answer, &QTimer::timeout, this, [asked, question, yes] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 *asked = true;
+                *question = box->text();
                 box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
             }
         });
@@ -412,8 +443,20 @@ private slots:
         AnswerFileDialog(path, 1000);
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnCapture"), Qt::LeftButton);
         QCOMPARE(*asked, asks);
+        if (asks)
+            QVERIFY2(question->startsWith(QString(named).replace("DIR", dir.path()) + " already"),
+                     qPrintable(*question));
         QCOMPARE(fakevlc::state().snapshots.size(), std::size_t(snapshot ? 1 : 0));
         QVERIFY(!QApplication::activeModalWidget());
+        // The picture lands in the file a link leads to, the link stays; a
+        // file the user kept is untouched.
+        const QByteArray picture = QByteArray::fromStdString(fakevlc::WholePng());
+        if (!lands.isEmpty())
+            QCOMPARE(testsupport::ReadFile(dir.filePath(lands)), picture);
+        if (lands != "file.png")
+            QCOMPARE(testsupport::ReadFile(file), QByteArray("old"));
+        for (const char* link : {"link-fifo", "link-dir", "link-file", "dangling"})
+            QVERIFY(QFileInfo(dir.filePath(link)).isSymLink());
     }
 
     void openDvd_data()
@@ -467,16 +510,20 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("ok");
         QTest::addColumn<bool>("location");
-        QTest::newRow("http") << "http://127.0.0.1:9/live.ts" << true << true;
-        QTest::newRow("blanks kept, as a path") << "  mms://h/p " << true << false;
-        QTest::newRow("empty") << "" << true << false;
-        QTest::newRow("cancelled") << "http://x/y" << false << false;
+        QTest::addColumn<QString>("sent"); // what reaches libvlc and the title
+        QTest::newRow("http") << "http://127.0.0.1:9/live.ts" << true << true
+                              << "http://127.0.0.1:9/live.ts";
+        QTest::newRow("blanks around trimmed") << "  mms://h/p " << true << true << "mms://h/p";
+        QTest::newRow("blanks within kept, as a path") << " a b " << true << false << "a b";
+        QTest::newRow("empty") << "" << true << false << "";
+        QTest::newRow("cancelled") << "http://x/y" << false << false << "";
     }
     void openStream()
     {
         QFETCH(QString, text);
         QFETCH(bool, ok);
         QFETCH(bool, location);
+        QFETCH(QString, sent);
         AnswerStreamDialog(text, ok);
         MediaAction(W(), 2)->trigger();
         const auto& s = fakevlc::state();
@@ -485,10 +532,11 @@ private slots:
             QCOMPARE(GroupTitle(W()), QString("Media control"));
             return;
         }
-        const std::string& sent = location ? s.mediaLocations.at(0) : s.mediaPaths.at(0);
-        QCOMPARE(QString::fromStdString(sent), text);
+        QCOMPARE((location ? s.mediaLocations : s.mediaPaths).size(), std::size_t(1));
+        const std::string& given = location ? s.mediaLocations.at(0) : s.mediaPaths.at(0);
+        QCOMPARE(QString::fromStdString(given), sent);
         QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 1);
-        QCOMPARE(GroupTitle(W()), text);
+        QCOMPARE(GroupTitle(W()), sent);
     }
 
     // Drops on the window, as a file manager or a browser makes them.
@@ -522,6 +570,12 @@ private slots:
         QTest::newRow("a folder") << "urls"
                                   << QStringList{QUrl::fromLocalFile(dir->path()).toString()} << ""
                                   << false;
+        // Bytes that are not UTF-8 stay escaped: libvlc is given the address.
+        const QByteArray bad =
+            QFile::encodeName(dir->path()).toPercentEncoding("/") + "/b%FF%FE.mp4";
+        QTest::newRow("a name that is not UTF-8")
+            << "urls" << QStringList{"file://" + QString::fromLatin1(bad)}
+            << "file://" + QString::fromLatin1(bad) << true;
         QTest::newRow("plain text") << "text" << QStringList{"just some words"} << "" << false;
         QTest::newRow("text: an address")
             << "text" << QStringList{"rtsp://127.0.0.1:9/cam"} << "rtsp://127.0.0.1:9/cam" << true;
@@ -594,6 +648,54 @@ private slots:
         QTest::newRow("Open, /dev/") << "m_btnOpen"
                                      << "/dev/";
     }
+    // Assistive technology presses a button or a menu entry whatever modal
+    // dialog is up: while one open or capture dialog is, no other opens.
+    void oneDialogAtATime_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::newRow("Open up") << "m_btnOpen";
+        QTest::newRow("Capture up") << "m_btnCapture";
+    }
+    void oneDialogAtATime()
+    {
+        QFETCH(QString, first);
+        int most = 0, ticks = 0;
+        bool pressed = false;
+        // Counts the dialogs up; once, presses the others' buttons as AT-SPI
+        // does; half a second later closes whatever is up, the top first.
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            int up = 0;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() &&
+                    (qobject_cast<QFileDialog*>(w) || qobject_cast<CDialogInput*>(w)))
+                    ++up;
+            most = std::max(most, up);
+            if (up == 1 && !std::exchange(pressed, true)) {
+                for (const char* button : {"m_btnOpen", "m_btnCapture"})
+                    QAccessible::queryAccessibleInterface(Child<QPushButton>(W(), button))
+                        ->actionInterface()
+                        ->doAction(QAccessibleActionInterface::pressAction());
+                MediaAction(W(), 2)->trigger();
+            }
+            if (pressed && ++ticks > 10)
+                if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    d->reject();
+        });
+        watch.start(50);
+        QTest::mouseClick(Child<QPushButton>(W(), first.toLatin1()), Qt::LeftButton);
+        QTRY_VERIFY(!QApplication::activeModalWidget());
+        QVERIFY(pressed);
+        QCOMPARE(most, 1);
+        QVERIFY(fakevlc::state().mediaPaths.empty());
+        // Once it is closed, a press opens one again.
+        watch.stop();
+        const QString again = QDir::tempPath() + "/again.mp4";
+        AnswerFileDialog(again);
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnOpen"), Qt::LeftButton);
+        QCOMPARE(GroupTitle(W()), again);
+    }
+
     void fileDialogReadsNoContent()
     {
         QFETCH(QString, button);

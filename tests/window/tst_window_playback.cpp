@@ -11,7 +11,10 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 using namespace windowtest;
 using testsupport::MediaPath;
@@ -103,6 +106,42 @@ private slots:
         QVERIFY(GroupTitle(W()).endsWith("short.mp4"));
         OpenClip(QString());
         QVERIFY(GroupTitle(W()).endsWith("short.mp4"));
+    }
+
+    // A file whose name is not UTF-8 (a Linux name is bytes) plays, through
+    // the file dialog (its name typed as Qt shows it, U+FFFD for each byte)
+    // and dropped as a file URL, whose escapes carry the bytes.
+    void nameThatIsNotUtf8Plays_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("file dialog") << false;
+        QTest::newRow("dropped file URL") << true;
+    }
+    void nameThatIsNotUtf8Plays()
+    {
+        QFETCH(bool, dropped);
+        QTemporaryDir dir;
+        const QByteArray bytes = QFile::encodeName(dir.path()) + "/bad\xff\xfename.mp4";
+        QVERIFY(testsupport::CopyToBytes(MediaPath("clip.mp4"), bytes));
+        // QTemporaryDir cannot see the name to remove it.
+        const auto remove = qScopeGuard([&bytes] { ::unlink(bytes.constData()); });
+        const QString shown = QFile::decodeName(bytes);
+        QVERIFY(!QFileInfo::exists(shown)); // Qt's text does not name it
+        if (dropped) {
+            QMimeData data;
+            data.setUrls({QUrl::fromEncoded("file://" + bytes.toPercentEncoding("/"))});
+            // Entered, then dropped, as the X server's drag hands them over.
+            const QPoint at = W()->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(W(), &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(W(), &drop);
+        } else {
+            OpenClip(shown);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->Playback().Time() > 500, 20000);
+        QCOMPARE(m_dlg->Playback().Status(), corvanite::PlaybackStatus::Playing);
     }
 
     void captureWritesPngAndKeepsTitle()

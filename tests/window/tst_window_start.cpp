@@ -359,6 +359,21 @@ private slots:
         value->setCurrentValue(40);
         QCOMPARE(Child<QLabel>(dlg.get(), "m_staticVolumePercent")->text(), QString("40"));
         QCOMPARE(fakevlc::state().setVolume.back(), 40);
+        // What AT-SPI may send (a double): held to the range as a drag would
+        // be; what is not a number moves nothing.
+        const struct
+        {
+            double sent;
+            int shown;
+        } values[] = {{2147483648.0, 100}, {30.4, 30},    {1e300, 100}, {-2147483647.0, 0},
+                      {60.6, 61},          {qInf(), 100}, {-qInf(), 0}, {qQNaN(), 0}};
+        for (const auto& v : values) {
+            value->setCurrentValue(v.sent);
+            QCOMPARE(Child<QLabel>(dlg.get(), "m_staticVolumePercent")->text(),
+                     QString::number(v.shown));
+            QCOMPARE(fakevlc::state().setVolume.back(), v.shown);
+        }
+        value->setCurrentValue(40);
         fakevlc::state().length = 20000;
         fakevlc::state().time = 0;
         fakevlc::fireTimeChanged(0);
