@@ -1,4 +1,5 @@
 // UTF-8 conversion, address detection and the media title rule.
+#include "log_lines.h"
 #include "text.h"
 
 #include <QtTest>
@@ -90,6 +91,39 @@ private slots:
         const std::u16string out = MediaTitle(text.toStdU16String());
         QCOMPARE(QString::fromStdU16String(out), title);
         QVERIFY(out.size() <= 83);
+    }
+
+    // A log line that repeats passes once, then as its count at the 10th,
+    // 100th and 1000th time; other lines pass as they come.
+    void repeatedLinesCollapse()
+    {
+        corvanite::RepeatedLines lines;
+        QStringList shown;
+        for (int i = 1; i <= 1000; ++i) {
+            const std::string out = lines.Take("no audio device");
+            if (!out.empty())
+                shown << QString::fromStdString(out);
+            if (i == 3 || i == 500) {
+                const std::string other = "other " + std::to_string(i);
+                shown << QString::fromStdString(lines.Take(other));
+            }
+        }
+        QCOMPARE(shown, QStringList({"no audio device", "other 3",
+                                     "no audio device (repeated 10 times)",
+                                     "no audio device (repeated 100 times)", "other 500",
+                                     "no audio device (repeated 1000 times)"}));
+    }
+    // Lines that never repeat (they carry a time) are bounded in memory: past
+    // the capacity the counts start afresh, and every new line still passes.
+    void repeatedLinesForgetPastCapacity()
+    {
+        corvanite::RepeatedLines lines(4);
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(lines.Take(std::to_string(i)), std::to_string(i));
+        QCOMPARE(lines.Take("9"), std::string());
+        for (int i = 0; i < 4; ++i)
+            lines.Take("x" + std::to_string(i));
+        QCOMPARE(lines.Take("9"), std::string("9"));
     }
 };
 
