@@ -2,8 +2,11 @@
 
 #include <QDesktopServices>
 #include <QPoint>
+#include <QTimer>
+#include <QUuid>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 
 namespace {
 // A link navigation this soon after a real click is that click's (ms).
@@ -22,10 +25,39 @@ bool ShownInView(const QUrl& url)
     return IsWeb(url) || url.scheme() == QLatin1String("data") ||
            url.scheme() == QLatin1String("about");
 }
+
+// Run in every frame before the page's own scripts, in a world of ours: the
+// page cannot see it, remove its listeners or run before them. The
+// clipboard (copy, cut, paste, by script or by key) and drags in and out
+// carry nothing; a trusted click (only real input makes one) on a link is
+// reported to the helper with the token.
+QString GuardScript(const QString& token)
+{
+    return QStringLiteral(
+               "(function(){"
+               "function refuse(e){e.stopImmediatePropagation();e.preventDefault();}"
+               "['copy','cut','paste','dragstart','dragover','drop'].forEach(function(t){"
+               "window.addEventListener(t,refuse,true);});"
+               "window.addEventListener('click',function(e){"
+               "if(!e.isTrusted||!e.target||!e.target.closest)return;"
+               "var a=e.target.closest('a[href],area[href]');"
+               "if(a&&typeof a.href==='string')console.debug('%1'+a.href);},true);"
+               "})();")
+        .arg(token);
+}
 } // namespace
 
-AdPage::AdPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent)
+AdPage::AdPage(QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent),
+      m_clickToken(QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char(' '))
 {
+    QWebEngineScript guard;
+    guard.setName(QStringLiteral("corvanite-guard"));
+    guard.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    guard.setWorldId(QWebEngineScript::ApplicationWorld);
+    guard.setRunsOnSubFrames(true);
+    guard.setSourceCode(GuardScript(m_clickToken));
+    scripts().insert(guard);
     connect(this, &QWebEnginePage::featurePermissionRequested, this,
             [this](const QUrl& origin, QWebEnginePage::Feature feature) {
                 setFeaturePermission(origin, feature, QWebEnginePage::PermissionDeniedByUser);
@@ -34,21 +66,6 @@ AdPage::AdPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(pro
             [](QWebEngineFullScreenRequest request) { request.reject(); });
     // window.print(): nobody prints, and no dialog comes up.
     connect(this, &QWebEnginePage::printRequested, this, [] {});
-}
-
-void AdPage::NoteUserPress(const QPoint& pos)
-{
-    m_pressedLink.clear();
-    const qreal zoom = zoomFactor() > 0 ? zoomFactor() : 1.0;
-    const QString find =
-        QStringLiteral("(function(x,y){var e=document.elementFromPoint(x,y);"
-                       "var a=e&&e.closest('a[href],area[href]');return a?a.href:''})(%1,%2)")
-            .arg(pos.x() / zoom)
-            .arg(pos.y() / zoom);
-    runJavaScript(find, QWebEngineScript::ApplicationWorld, [this](const QVariant& href) {
-        m_pressedLink = QUrl(href.toString());
-        OpenClickedLink();
-    });
 }
 
 void AdPage::NoteUserClick()
@@ -74,15 +91,43 @@ void AdPage::OpenClickedLink()
     QDesktopServices::openUrl(url);
 }
 
+void AdPage::LinkRequested(const QUrl& url)
+{
+    m_requestedLink = url;
+    OpenClickedLink();
+}
+
 bool AdPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
     if (type != NavigationTypeLinkClicked)
         return ShownInView(url) && QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     // A script's a.click() arrives here as a link click too: the view never
-    // follows a link, and the system browser gets only the one clicked.
-    if (isMainFrame) {
-        m_requestedLink = url;
-        OpenClickedLink();
-    }
+    // follows a link, in any frame, and the system browser gets only the one
+    // clicked.
+    LinkRequested(url);
     return false;
+}
+
+QWebEnginePage* AdPage::createWindow(WebWindowType)
+{
+    // Chromium navigates the new window right away: its first navigation is
+    // the link's, handed to this page, and the window goes with it.
+    auto* window = new WindowCatcher(profile(), this);
+    connect(window, &WindowCatcher::Asked, this, [this, window](const QUrl& url) {
+        LinkRequested(url);
+        window->deleteLater();
+    });
+    // Nothing asked for in a while (a script's window.open of nothing): gone.
+    QTimer::singleShot(kClickGraceMs * 5, window, &QObject::deleteLater);
+    return window;
+}
+
+void AdPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString& message, int,
+                                      const QString&)
+{
+    // Only our script knows the token; the page's own messages are dropped.
+    if (!message.startsWith(m_clickToken))
+        return;
+    m_pressedLink = QUrl(message.mid(m_clickToken.size()));
+    OpenClickedLink();
 }

@@ -1,8 +1,9 @@
 // The page policy of the page helper. The page is remote and untrusted: it
 // gets no dialogs (alert, confirm, prompt, beforeunload, print, file picker),
-// no windows, no permissions, no full screen, no downloads, and it cannot send
-// the user anywhere by itself: only a link the user really clicked opens, in
-// the system browser, and only for http and https.
+// no windows, no permissions, no full screen, no downloads, no clipboard and
+// no drags, and it cannot send the user anywhere by itself: only a link the
+// user really clicked (in any frame, whatever its target) opens, in the
+// system browser, and only for http and https.
 #pragma once
 
 #include <QElapsedTimer>
@@ -14,15 +15,18 @@ class AdPage : public QWebEnginePage
 public:
     AdPage(QWebEngineProfile* profile, QObject* parent);
 
-    // A real mouse press at pos (the view's pixels) and its release reached
-    // the view: the link under the press, and only that link, may open in a
-    // short while. Called by the view's input filter.
-    void NoteUserPress(const QPoint& pos);
+    // A real mouse click (its release) reached the view: the link the click
+    // lands on, and only that link, may open in a short while. Called by the
+    // view's input filter.
     void NoteUserClick();
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
-    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+    // A link with a target (_blank, a named window) asks for a window: a page
+    // of ours that only hands the address on, and goes.
+    QWebEnginePage* createWindow(WebWindowType type) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                  int line, const QString& source) override;
     void javaScriptAlert(const QUrl&, const QString&) override {}
     bool javaScriptConfirm(const QUrl&, const QString&) override { return false; }
     bool javaScriptPrompt(const QUrl&, const QString&, const QString&, QString*) override
@@ -36,12 +40,37 @@ protected:
 
 private:
     void OpenClickedLink();
+    // A link navigation the page asked for, from any frame or window.
+    void LinkRequested(const QUrl& url);
 
     // Set by a real click, used up by the link it triggers.
     QElapsedTimer m_userClick;
-    // The link under the user's last press, as the page's own document says
-    // (read in a script world of ours, out of the page's reach), and the link
-    // navigation the page asked for after the click; either may come first.
+    // The link the user's last click landed on, as a script of ours in the
+    // frame saw it (in a world out of the page's reach, on a trusted event,
+    // which no script can make), and the link navigation the page asked for
+    // after the click; either may come first.
     QUrl m_pressedLink;
     QUrl m_requestedLink;
+    // What our script's messages start with: made afresh for each helper,
+    // never in the page's reach.
+    QString m_clickToken;
+};
+
+// The window a link with a target asks for: it shows nothing and follows
+// nothing; its first navigation is handed on.
+class WindowCatcher : public QWebEnginePage
+{
+    Q_OBJECT
+public:
+    using QWebEnginePage::QWebEnginePage;
+
+signals:
+    void Asked(const QUrl& url);
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override
+    {
+        emit Asked(url);
+        return false;
+    }
 };

@@ -29,7 +29,7 @@ const char kFallbackPage[] =
 
 } // namespace
 
-AdWebView::AdWebView(const pagehelper::PageLimits& limits, QWidget* parent)
+AdWebView::AdWebView(const pagehelper::PageLimits& limits, const QString& storage, QWidget* parent)
     : QWidget(parent), m_limits(limits),
       m_meter(limits.cpuWindowMs, limits.cpuBudgetMs, limits.memoryKiB)
 {
@@ -41,6 +41,12 @@ AdWebView::AdWebView(const pagehelper::PageLimits& limits, QWidget* parent)
 
     // No storage name: an off-the-record profile, kept in memory only.
     m_profile = new QWebEngineProfile(this);
+    // Off the record, Chromium still makes folders for IndexedDB and the
+    // cache storage under the user's data folder, and leaves them.
+    if (!storage.isEmpty()) {
+        m_profile->setPersistentStoragePath(storage + QStringLiteral("/data"));
+        m_profile->setCachePath(storage + QStringLiteral("/cache"));
+    }
     m_profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     m_profile->setSpellCheckEnabled(false);
@@ -51,6 +57,7 @@ AdWebView::AdWebView(const pagehelper::PageLimits& limits, QWidget* parent)
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
     settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
     settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
     settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
@@ -61,6 +68,8 @@ AdWebView::AdWebView(const pagehelper::PageLimits& limits, QWidget* parent)
     m_view = new QWebEngineView(this);
     InstallPage(new AdPage(m_profile, m_view));
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
+    // Nothing the user drags (a file, text) goes into the page.
+    m_view->setAcceptDrops(false);
     // The view takes its input through a child widget that it makes later.
     m_view->installEventFilter(this);
 }
@@ -119,7 +128,8 @@ void AdWebView::Navigate(const QUrl& url)
     m_requested = url;
     m_view->load(url);
     m_loadTimer.start(m_limits.stallMs);
-    // Memory is watched from the first navigation on, CPU once loaded.
+    // Memory and CPU are watched from the first navigation on: a page that
+    // spins while it loads (or never finishes) is held to the same budget.
     if (!m_sampleTimer.isActive())
         m_sampleTimer.start();
 }
@@ -141,14 +151,12 @@ void AdWebView::OnLoadFinished(bool ok)
         ShowFallback();
         return;
     }
-    if (!std::exchange(m_loaded, true)) // what loading cost is not counted
-        m_meter =
-            corvanite::PageMeter(m_limits.cpuWindowMs, m_limits.cpuBudgetMs, m_limits.memoryKiB);
     emit Settled(false, m_view->title());
 }
 
 // Whatever the page does (reloads, navigations, workers, new renderers), the
-// count goes on: it covers every process below the helper, and the helper.
+// count goes on from its first navigation: it covers every process below the
+// helper, and the helper.
 void AdWebView::SampleProcesses()
 {
     const std::vector<corvanite::ProcessSample> processes =
@@ -157,7 +165,7 @@ void AdWebView::SampleProcesses()
     if (m_showsFallback) // ours stays: only its priority is kept
         return;
     m_meter.Add(m_clock.elapsed(), processes);
-    if (m_meter.OverMemory() || (m_loaded && m_meter.OverCpu()))
+    if (m_meter.OverMemory() || m_meter.OverCpu())
         ShowFallback();
 }
 
@@ -199,11 +207,6 @@ bool AdWebView::eventFilter(QObject* watched, QEvent* event)
         // The widget that receives the view's input arrives as its child.
         if (auto* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType())
             child->installEventFilter(this);
-        break;
-    case QEvent::MouseButtonPress:
-        if (auto* mouse = static_cast<QMouseEvent*>(event);
-            mouse->button() == Qt::LeftButton && m_page)
-            m_page->NoteUserPress(mouse->position().toPoint());
         break;
     case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_page)

@@ -1,7 +1,7 @@
 // The page helper's web view: one remote page, locked down (AdPage), in an
 // off-the-record profile kept in memory. A page that cannot be loaded, whose
 // load makes no progress for a while, whose renderer died, that holds too much
-// memory, or whose processes run away with the CPU after loading is replaced
+// memory, or whose processes run away with the CPU (loading or not) is replaced
 // by a small page of ours (pagehelper::PageLimits), in a fresh page so that a
 // hung renderer goes with the old one. The replacement stays.
 #pragma once
@@ -23,7 +23,11 @@ class AdWebView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit AdWebView(const pagehelper::PageLimits& limits, QWidget* parent = nullptr);
+    // storage: an empty private folder (the helper's own, removed when it
+    // ends) where Chromium may make the folders of the page's storage; the
+    // storage itself is kept in memory.
+    AdWebView(const pagehelper::PageLimits& limits, const QString& storage,
+              QWidget* parent = nullptr);
     ~AdWebView() override;
 
     void Navigate(const QUrl& url);
@@ -52,6 +56,5 @@ private:
     QTimer m_sampleTimer;
     QElapsedTimer m_clock;
     corvanite::PageMeter m_meter;
-    bool m_loaded = false; // the page has loaded once: its CPU budget runs
     bool m_showsFallback = false;
 };

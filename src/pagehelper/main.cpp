@@ -8,10 +8,14 @@
 #include "page_protocol.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QQuickWindow>
 #include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QWindow>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -64,6 +68,37 @@ void KeepCachesInMemory()
     QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
 }
 
+// The least a page needs from Chromium, as browsers' hardened modes give it:
+// V8 without its JIT compiler (where most engine exploits land; WebAssembly
+// goes with it). Added to what the user may have set.
+void HardenChromium()
+{
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.isEmpty())
+        flags += ' ';
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + "--js-flags=--jitless");
+}
+
+// The helper's private folder, in the temporary folder, for what Chromium
+// makes on disk for the page (see AdWebView); removed at the end. Those of
+// helpers that were killed (the player died) go when the next one starts.
+constexpr char kStoragePrefix[] = "corvanite-page-";
+void RemoveStaleStorage()
+{
+#if defined(Q_OS_UNIX)
+    const QDir temp(QDir::tempPath());
+    const QString prefix = QLatin1String(kStoragePrefix);
+    for (const QFileInfo& entry :
+         temp.entryInfoList({prefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoSymLinks)) {
+        bool isPid = false;
+        const pid_t owner =
+            entry.fileName().mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toInt(&isPid);
+        if (isPid && entry.ownerId() == getuid() && ::kill(owner, 0) == -1 && errno == ESRCH)
+            QDir(entry.filePath()).removeRecursively();
+    }
+#endif
+}
+
 // Up to size bytes of stdin; 0 at its end, -1 on an error.
 long ReadInput(char* buffer, unsigned size)
 {
@@ -109,6 +144,7 @@ int main(int argc, char** argv)
     // player's, is never replaced by an OpenGL one.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     KeepCachesInMemory();
+    HardenChromium();
     // Qt WebEngine builds the page's accessibility tree on Linux only when
     // asked to; it then does so only while assistive technology listens.
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
@@ -122,8 +158,12 @@ int main(int argc, char** argv)
                      pagehelper::EncodeLimits(pagehelper::PageLimits()).c_str());
         return 2;
     }
+    RemoveStaleStorage();
+    QTemporaryDir storage(QDir::tempPath() + QLatin1Char('/') + QLatin1String(kStoragePrefix) +
+                          QString::number(QCoreApplication::applicationPid()) +
+                          QStringLiteral("-XXXXXX"));
     QWindow* host = QWindow::fromWinId(options.parent);
-    auto* view = new AdWebView(options.limits);
+    auto* view = new AdWebView(options.limits, storage.isValid() ? storage.path() : QString());
     ExposeToAssistiveTechnology(view);
     view->setAttribute(Qt::WA_NativeWindow);
     view->winId();
