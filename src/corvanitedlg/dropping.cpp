@@ -1,6 +1,7 @@
 #include "dropping.h"
 
 #include "localnames.h"
+#include "mpris_rules.h"
 #include "text.h"
 
 #include <QDir>
@@ -16,9 +17,15 @@ QString LocalFile(const QString& path)
     return QFileInfo(path).isDir() ? QString() : path;
 }
 
+// Only the schemes the player opens, as for the media controls' OpenUri.
+bool Opens(const QUrl& url)
+{
+    return url.isValid() && corvanite::mpris::SupportedScheme(url.scheme().toLower().toStdString());
+}
+
 QString FromUrl(const QUrl& url)
 {
-    if (!url.isValid() || url.scheme().isEmpty())
+    if (!Opens(url))
         return QString();
     if (url.isLocalFile()) {
         // A name that is not UTF-8 keeps its bytes, escaped in the address.
@@ -47,6 +54,8 @@ QString DroppedMedia(const QMimeData& data)
         return QString();
     if (corvanite::HasUrlScheme(text.toStdU16String())) {
         const QUrl url(text);
+        if (!Opens(url))
+            return QString();
         return url.isLocalFile() ? FromUrl(url) : text;
     }
     if (QDir::isAbsolutePath(text))

@@ -578,7 +578,17 @@ private slots:
             << "file://" + QString::fromLatin1(bad) << true;
         QTest::newRow("plain text") << "text" << QStringList{"just some words"} << "" << false;
         QTest::newRow("text: an address")
-            << "text" << QStringList{"rtsp://127.0.0.1:9/cam"} << "rtsp://127.0.0.1:9/cam" << true;
+            << "text" << QStringList{"mms://127.0.0.1:9/cam"} << "mms://127.0.0.1:9/cam" << true;
+        // Schemes the player does not open are refused, as by the media
+        // controls: what libvlc lacks, and what is no media at all.
+        QTest::newRow("an rtsp link")
+            << "urls" << QStringList{"rtsp://127.0.0.1:9/cam"} << "" << false;
+        QTest::newRow("a javascript: link")
+            << "urls" << QStringList{"javascript:alert(1)"} << "" << false;
+        QTest::newRow("text: an smb address")
+            << "text" << QStringList{"smb://127.0.0.1/share/x.mp4"} << "" << false;
+        QTest::newRow("text: a data: address")
+            << "text" << QStringList{"data:video/mp4;base64,AAAA"} << "" << false;
         QTest::newRow("text: an absolute path") << "text" << QStringList{clip} << clip << false;
         QTest::newRow("text: a relative path") << "text" << QStringList{"clip.mp4"} << "" << false;
         QTest::newRow("nothing usable") << "none" << QStringList{} << "" << false;
