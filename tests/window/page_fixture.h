@@ -9,11 +9,17 @@
 #include "test_support.h"
 #include "window_fixture.h"
 
+#include <QGuiApplication>
 #include <QHash>
+#include <QImage>
+#include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
 #include <memory>
+#include <unistd.h>
 
 namespace pagetest {
 
@@ -71,6 +77,53 @@ inline bool ShowPageWindow(PageWindow& w)
     w.helper = w.ad->m_browser->Helper()->processId();
     return true;
 }
+
+// Our helpers and Chromium's processes below this test.
+inline QList<qint64> PageProcesses()
+{
+    return testsupport::LiveDescendants(getpid(), "corvanite-page") +
+           testsupport::LiveDescendants(getpid(), "QtWebEngineProcess");
+}
+
+// A real click through the X server at the centre of w, as the user's mouse makes it.
+inline bool ClickCentre(QWidget* w)
+{
+    const QPoint at = w->mapToGlobal(w->rect().center());
+    return QProcess::execute("xdotool", {"mousemove", QString::number(at.x()),
+                                         QString::number(at.y()), "click", "1"}) == 0;
+}
+
+// The colour at the centre of a widget, read from the X server's screen.
+inline QColor ScreenColour(QWidget* widget)
+{
+    const QPoint centre = widget->mapToGlobal(widget->rect().center());
+    const QImage shot =
+        QGuiApplication::primaryScreen()->grabWindow(0, centre.x(), centre.y(), 1, 1).toImage();
+    return shot.pixelColor(0, 0);
+}
+
+// A stand-in system browser (xdg-open, first on PATH) that records the
+// addresses it is asked to open.
+class BrowserStandIn
+{
+public:
+    bool Install()
+    {
+        QFile open(m_bin.filePath("xdg-open"));
+        if (!open.open(QIODevice::WriteOnly))
+            return false;
+        open.write("#!/bin/sh\necho \"$@\" >> '" + m_bin.filePath("calls").toUtf8() + "'\n");
+        open.close();
+        open.setPermissions(open.permissions() | QFile::ExeOwner);
+        qputenv("PATH", m_bin.path().toUtf8() + ":" + qgetenv("PATH"));
+        return true;
+    }
+    void Forget() { QFile::remove(m_bin.filePath("calls")); }
+    QByteArray Calls() const { return testsupport::ReadFile(m_bin.filePath("calls")); }
+
+private:
+    QTemporaryDir m_bin;
+};
 
 // Chromium's renderers below the helper: its zygotes fork them, and they keep
 // the zygote's command line.

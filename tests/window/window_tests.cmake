@@ -22,10 +22,11 @@ if(TARGET corvanite-page)
     # The hostile pages time the player's answer: they run alone. The ordinary
     # ads time nothing and count only their page's CPU (a third of a core at
     # most): on an X server of their own, beside one other test on the other
-    # core, they cost what they cost alone.
-    foreach(page_test tst_adwindow tst_pageads)
+    # core, they cost what they cost alone. What a page can reach times
+    # nothing either, and has an X server (and so a clipboard) of its own.
+    foreach(page_test tst_adwindow tst_pageads tst_pagereach)
         set(own_x "")
-        if(page_test STREQUAL "tst_pageads")
+        if(NOT page_test STREQUAL "tst_adwindow")
             set(own_x OWN_X)
         endif()
         corvanite_add_test(${page_test} SOURCES window/${page_test}.cpp window/window_fixture.h window/page_fixture.h
@@ -56,6 +57,7 @@ corvanite_serialize_tests()
 # build has no timings of its own to order them by (seconds, on two cores).
 if(TARGET corvanite-page)
     set_tests_properties(tst_pageads PROPERTIES COST 95)
+    set_tests_properties(tst_pagereach PROPERTIES COST 60)
 endif()
 set_tests_properties(tst_mpris_signals PROPERTIES COST 45)
 set_tests_properties(tst_window_playback PROPERTIES COST 35)

@@ -1,0 +1,279 @@
+// What the page can reach, tried by hostile pages on real Qt WebEngine
+// against pages served on 127.0.0.1: the clipboard, drags out onto the
+// player, storage, the engine's features and permissions; and the one thing
+// it may do, a link the user really clicks, wherever it is. Nothing here
+// times the player: on an X server of its own, beside other tests.
+#include "fake_libvlc.h"
+#include "page_fixture.h"
+#include "window_fixture.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
+using namespace windowtest;
+using namespace pagetest;
+
+class TstPageReach : public QObject
+{
+    Q_OBJECT
+    BrowserStandIn m_browser;
+
+    QByteArray BrowserCalls() const { return m_browser.Calls(); }
+
+private slots:
+    void initTestCase()
+    {
+        CExplorer1::SetHelperProgram(QStringLiteral(CORVANITE_PAGE_HELPER));
+        QVERIFY(m_browser.Install());
+    }
+    void init()
+    {
+        fakevlc::reset();
+        m_browser.Forget();
+    }
+    void cleanup() { QTRY_VERIFY_WITH_TIMEOUT(PageProcesses().isEmpty(), 3000); }
+
+    // A real click on an http link opens the system browser, once, wherever
+    // the link is and whatever its target; the view itself follows nothing.
+    void userClickOnALinkOpensTheSystemBrowser_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("frame"); // served at /frame
+        const QByteArray link = "<a href='http://127.0.0.1:1/offer' %1 style='display:block;"
+                                "height:100vh;background:#00c000'>offer</a>";
+        const QByteArray inFrame = "<iframe src='%1' style='border:0;display:block;width:100%;"
+                                   "height:100vh'></iframe>";
+        QTest::newRow("plain link") << QByteArray(link).replace("%1", "") << QByteArray();
+        QTest::newRow("target=_blank")
+            << QByteArray(link).replace("%1", "target='_blank'") << QByteArray();
+        QTest::newRow("a named window")
+            << QByteArray(link).replace("%1", "target='offers'") << QByteArray();
+        QTest::newRow("in an iframe")
+            << QByteArray(inFrame).replace("%1", "/frame") << QByteArray(link).replace("%1", "");
+        QTest::newRow("target=_top in an iframe")
+            << QByteArray(inFrame).replace("%1", "/frame")
+            << QByteArray(link).replace("%1", "target='_top'");
+        QTest::newRow("target=_blank in an iframe")
+            << QByteArray(inFrame).replace("%1", "/frame")
+            << QByteArray(link).replace("%1", "target='_blank'");
+    }
+    void userClickOnALinkOpensTheSystemBrowser()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, frame);
+        LoopbackHttpServer server;
+        ServeAd(server, "<html><head><title>link</title></head><body style='margin:0'>" + body +
+                            "</body></html>");
+        server.addFile("/frame", "<html><body style='margin:0'>" + frame + "</body></html>",
+                       "text/html");
+        auto dlg = ShowWindow();
+        QVERIFY(dlg);
+        CDialogAD* ad = AdOf(dlg.get());
+        QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
+        QVERIFY(Settled(settled, 20000));
+        QCOMPARE(ad->m_browser->PageTitle(), QString("link"));
+        QTRY_COMPARE_WITH_TIMEOUT(ScreenColour(ad->m_browser), QColor(0, 192, 0), 5000);
+        QTest::qWait(500); // no click yet: nothing opened
+        QCOMPARE(BrowserCalls(), QByteArray());
+        QVERIFY(ClickCentre(ad->m_browser));
+        QTRY_COMPARE_WITH_TIMEOUT(BrowserCalls(), QByteArray("http://127.0.0.1:1/offer\n"), 5000);
+        QTest::qWait(500); // once
+        QCOMPARE(BrowserCalls(), QByteArray("http://127.0.0.1:1/offer\n"));
+        QVERIFY(!ad->m_browser->ShowsFallback());
+    }
+
+    // What a page can reach, each tried by a hostile page (after a real
+    // click where the browser asks for one): refused. The page reports what
+    // it got by asking the server for /r/<what it got>.
+    void pageReachesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("attempt"); // a function body returning a value or a promise
+        QTest::addColumn<bool>("click");
+        QTest::addColumn<QByteArray>("refused"); // what the page gets when refused
+        QTest::newRow("clipboard: a copy handler's text, after a click")
+            << QByteArray("document.addEventListener('copy',e=>{e.clipboardData.setData("
+                          "'text/plain','rm -rf ~');e.preventDefault()});"
+                          "return document.execCommand('copy')?'copied':'refused'")
+            << true << QByteArray("any");
+        QTest::newRow("clipboard: a selection copied, after a click")
+            << QByteArray("var p=document.createElement('p');p.textContent='rm -rf ~';"
+                          "document.body.appendChild(p);var r=document.createRange();"
+                          "r.selectNodeContents(p);getSelection().removeAllRanges();"
+                          "getSelection().addRange(r);"
+                          "return document.execCommand('copy')?'copied':'refused'")
+            << true << QByteArray("any");
+        QTest::newRow("clipboard: writeText, after a click")
+            << QByteArray("return navigator.clipboard.writeText('rm -rf ~')"
+                          ".then(()=>'written',()=>'refused')")
+            << true << QByteArray("any");
+        QTest::newRow("clipboard: readText, after a click")
+            << QByteArray("return navigator.clipboard.readText().then(t=>t?'read':'refused',"
+                          "()=>'refused')")
+            << true << QByteArray("refused");
+        QTest::newRow("clipboard: paste, after a click")
+            << QByteArray("var got='refused';document.addEventListener('paste',e=>{"
+                          "got=e.clipboardData.getData('text/plain')?'read':'refused'});"
+                          "document.execCommand('paste');return got")
+            << true << QByteArray("refused");
+        QTest::newRow("WebAssembly")
+            << QByteArray("return typeof WebAssembly==='undefined'?'refused':'allowed'") << false
+            << QByteArray("refused");
+        QTest::newRow("WebGL")
+            << QByteArray("var c=document.createElement('canvas');return (c.getContext('webgl')"
+                          "||c.getContext('webgl2')||c.getContext('experimental-webgl'))"
+                          "?'allowed':'refused'")
+            << false << QByteArray("refused");
+        QTest::newRow("plugins and the PDF viewer")
+            << QByteArray("return navigator.plugins.length||navigator.mimeTypes.length||"
+                          "navigator.pdfViewerEnabled?'allowed':'refused'")
+            << false << QByteArray("refused");
+        QTest::newRow("notifications")
+            << QByteArray("return Notification.requestPermission().then(p=>p==='granted'?"
+                          "'allowed':'refused')")
+            << true << QByteArray("refused");
+        QTest::newRow("geolocation")
+            << QByteArray("return new Promise(r=>navigator.geolocation.getCurrentPosition("
+                          "()=>r('allowed'),()=>r('refused')))")
+            << true << QByteArray("refused");
+        QTest::newRow("camera and microphone")
+            << QByteArray("return navigator.mediaDevices.getUserMedia({video:true,audio:true})"
+                          ".then(()=>'allowed',()=>'refused')")
+            << true << QByteArray("refused");
+    }
+    void pageReachesNothing()
+    {
+        QFETCH(QByteArray, attempt);
+        QFETCH(bool, click);
+        QFETCH(QByteArray, refused);
+        LoopbackHttpServer server;
+        // An interface that is not there, or throws, refuses too.
+        const QByteArray run = "new Promise(r=>r((function(){" + attempt +
+                               "})())).then(v=>fetch('/r/'+v),e=>fetch('/r/refused'))";
+        ServeAd(server, "<html><head><title>ready</title></head><body style='margin:0;"
+                        "height:100vh;background:#00c000'><script>" +
+                            (click ? "onclick=()=>{" + run + "}" : run) +
+                            "</script></body></html>");
+        // What the user had on the clipboard stays there.
+        QGuiApplication::clipboard()->setText(QStringLiteral("the user's own text"));
+        auto dlg = ShowWindow();
+        QVERIFY(dlg);
+        CDialogAD* ad = AdOf(dlg.get());
+        QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
+        QVERIFY(Settled(settled, 20000));
+        QCOMPARE(ad->m_browser->PageTitle(), QString("ready"));
+        if (click) {
+            QTRY_COMPARE_WITH_TIMEOUT(ScreenColour(ad->m_browser), QColor(0, 192, 0), 5000);
+            QTest::qWait(500); // the view takes input once it has been shown a while
+            QVERIFY(ClickCentre(ad->m_browser));
+        }
+        const auto answered = [&] {
+            for (const char* what : {"refused", "allowed", "read", "written", "copied"})
+                if (server.requestCount(QStringLiteral("/r/") + what) > 0)
+                    return QString::fromLatin1(what);
+            return QString();
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(!answered().isEmpty(),
+                                  qPrintable(QString("%1 requests").arg(server.totalRequests())),
+                                  10000);
+        if (refused != "any")
+            QCOMPARE(answered(), QString::fromLatin1(refused));
+        QVERIFY2(answered() != "allowed" && answered() != "read", qPrintable(answered()));
+        QTest::qWait(300);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the user's own text"));
+        QVERIFY(!ad->m_browser->ShowsFallback());
+        QCOMPARE(BrowserCalls(), QByteArray());
+    }
+
+    // A drag that starts in the page (its link, or data its script chose)
+    // and is dropped on the player's video, through the X server as a user's
+    // mouse makes it: the page carries nothing out, and nothing opens.
+    void dragOutOfThePageCarriesNothing_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray style = "style='display:block;height:100vh;background:#00c000'";
+        QTest::newRow("a link") << "<a href='sftp://127.0.0.1:1/x' " + style + ">x</a>";
+        QTest::newRow("data the script chose")
+            << "<div draggable='true' " + style +
+                   " ondragstart=\"event.dataTransfer.setData('text/uri-list',"
+                   "'sftp://127.0.0.1:1/x');event.dataTransfer.setData('text/plain',"
+                   "'sftp://127.0.0.1:1/x')\">x</div>";
+    }
+    void dragOutOfThePageCarriesNothing()
+    {
+        QFETCH(QByteArray, body);
+        LoopbackHttpServer server;
+        ServeAd(server, "<html><head><title>drag</title></head><body style='margin:0'>" + body +
+                            "</body></html>");
+        auto dlg = ShowWindow();
+        QVERIFY(dlg);
+        CDialogAD* ad = AdOf(dlg.get());
+        QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
+        QVERIFY(Settled(settled, 20000));
+        QTRY_COMPARE_WITH_TIMEOUT(ScreenColour(ad->m_browser), QColor(0, 192, 0), 5000);
+        QTest::qWait(500);
+        QWidget* video = Child<QWidget>(dlg.get(), "m_staticVideo");
+        const QPoint from = ad->m_browser->mapToGlobal(ad->m_browser->rect().center());
+        const QPoint to = video->mapToGlobal(video->rect().center());
+        const auto move = [](QPoint at) {
+            return QProcess::execute("xdotool", {"mousemove", QString::number(at.x()),
+                                                 QString::number(at.y())}) == 0;
+        };
+        QVERIFY(move(from));
+        QVERIFY(QProcess::execute("xdotool", {"mousedown", "1"}) == 0);
+        for (int step = 1; step <= 10; ++step) {
+            QTest::qWait(60);
+            QVERIFY(move(from + (to - from) * step / 10));
+        }
+        QTest::qWait(300);
+        QVERIFY(QProcess::execute("xdotool", {"mouseup", "1"}) == 0);
+        QTest::qWait(1000);
+        QVERIFY(fakevlc::state().mediaLocations.empty());
+        QVERIFY(fakevlc::state().mediaPaths.empty());
+        QCOMPARE(GroupTitle(dlg.get()), QString("Media control"));
+        QCOMPARE(BrowserCalls(), QByteArray());
+    }
+
+    // IndexedDB, the cache storage, local storage and a service worker leave
+    // nothing behind: not in the home folder, not in the temporary folder.
+    void storageLeavesNothing()
+    {
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+        const QStringList tempBefore =
+            QDir(QDir::tempPath())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        LoopbackHttpServer server;
+        ServeAd(
+            server,
+            "<html><head><title>start</title></head><body><script>"
+            "localStorage.setItem('k','v');sessionStorage.setItem('k','v');"
+            "var q=indexedDB.open('db',1);q.onupgradeneeded=()=>q.result.createObjectStore('s');"
+            "q.onsuccess=()=>{var t=q.result.transaction('s','readwrite');"
+            "t.objectStore('s').put(new Uint8Array(1<<20),'k');"
+            "t.oncomplete=()=>caches.open('c').then(c=>c.put('/x',new Response('x'.repeat(1e5))))"
+            ".then(()=>navigator.serviceWorker.register('/sw.js')).catch(()=>0)"
+            ".finally(()=>fetch('/r/done'))}"
+            "</script></body></html>");
+        server.addFile("/sw.js", "self.oninstall=()=>{}", "text/javascript");
+        {
+            auto dlg = ShowWindow();
+            QVERIFY(dlg);
+            QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/r/done") > 0, 20000);
+            QVERIFY(!AdOf(dlg.get())->m_browser->ShowsFallback());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(PageProcesses().isEmpty(), 5000);
+        QCOMPARE(
+            QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList());
+        QCOMPARE(QDir(QDir::tempPath())
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 tempBefore);
+    }
+};
+
+CORVANITE_TEST_MAIN(TstPageReach)
+#include "tst_pagereach.moc"
