@@ -84,6 +84,12 @@ public:
 #endif
 
 private:
+    VlcLog()
+    {
+        const char* setting = std::getenv("CORVANITE_VLC_LOG");
+        m_on = setting && *setting && std::string_view(setting) != "0";
+    }
+
 #if defined(__linux__)
     static void AlsaError(const char* file, int line, const char* function, int, const char* format,
                           ...)
@@ -113,13 +119,6 @@ private:
             std::fprintf(stderr, "%s\n", shown.c_str());
     }
 
-    VlcLog()
-    {
-        const char* setting = std::getenv("CORVANITE_VLC_LOG");
-        m_on = setting && *setting && std::string_view(setting) != "0";
-    }
-
-private:
     bool m_on = false;
     std::mutex m_lock;
     corvanite::RepeatedLines m_lines;
