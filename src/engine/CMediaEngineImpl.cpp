@@ -67,19 +67,24 @@ public:
     }
 
 #if defined(__linux__)
-    // ALSA's library prints its own errors on stderr (14 lines each time
-    // libvlc's ALSA output fails to open, for every audio block with no
-    // sound device); they are libvlc's log too. Loaded as libvlc's output
-    // would load it; when it cannot be, there is nothing to quiet.
-    void QuietAlsa()
+    // Two libraries below libvlc print on stderr by themselves: ALSA (14
+    // lines each time libvlc's ALSA output fails to open, for every audio
+    // block with no sound device) and FFmpeg's libavutil (a decoder's errors
+    // as playback stops). Their printers are set to ours, loaded as libvlc's
+    // modules would load them; a library that cannot be loaded prints
+    // nothing to quiet.
+    void QuietLibraries()
     {
-        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
-        void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
-        auto set =
-            alsa ? reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))
-                 : nullptr;
-        if (set)
-            set(&AlsaError);
+        using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+        if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL))
+            if (auto set = reinterpret_cast<int (*)(AlsaHandler)>(
+                    dlsym(alsa, "snd_lib_error_set_handler")))
+                set(&AlsaError);
+        using AvHandler = void (*)(void*, int, const char*, va_list);
+        if (void* avutil = dlopen("libavutil.so.57", RTLD_NOW | RTLD_LOCAL))
+            if (auto set =
+                    reinterpret_cast<void (*)(AvHandler)>(dlsym(avutil, "av_log_set_callback")))
+                set(&AvError);
     }
 #endif
 
@@ -103,6 +108,15 @@ private:
                        ":" + std::to_string(line) + ")",
                    format, args);
         va_end(args);
+    }
+
+    // libavutil's levels: up to 16 (AV_LOG_ERROR) are errors, up to 24
+    // warnings; the rest (info, debug) is not printed even when asked for.
+    static void AvError(void*, int level, const char* format, va_list args)
+    {
+        VlcLog& self = Instance();
+        if (self.m_on && level <= 24)
+            self.Print(level <= 16 ? "avcodec error" : "avcodec warning", format, args);
     }
 #endif
 
@@ -468,9 +482,10 @@ void CMediaEngineImpl::OpenMedia(const char16_t* path)
     m_time = -1;
     Command([media, previous](libvlc_media_player_t* player, Shared& shared) {
 #if defined(__linux__)
-        // Before any sound is played, and off the UI thread (a library load).
-        static std::once_flag alsaQuiet;
-        std::call_once(alsaQuiet, [] { VlcLog::Instance().QuietAlsa(); });
+        // Before anything is decoded or played, and off the UI thread (two
+        // library loads).
+        static std::once_flag quiet;
+        std::call_once(quiet, [] { VlcLog::Instance().QuietLibraries(); });
 #endif
         shared.pauseWhenPlaying = false;
         libvlc_media_player_set_media(player, media);
