@@ -84,9 +84,13 @@ row() { # WM: runs the checks, prints the row
 
     poll 30 at_corner || true
     corner=$(says)
-    # The page appearing does not take the keyboard from the player.
+    # The page appearing does not take the keyboard from the player: the
+    # player becomes the active window (on a busy machine the window manager
+    # may take a moment to give it one) and still is a while later.
+    player_active() { [ "$(xdotool getactivewindow 2> /dev/null)" = "$main" ]; }
+    poll 30 player_active || true
     sleep 0.3
-    focus=$([ "$(xdotool getactivewindow 2> /dev/null)" = "$main" ] && echo yes ||
+    focus=$(player_active && echo yes ||
         echo "no: $(xdotool getactivewindow getwindowname 2> /dev/null) is active")
 
     # A click on the player's video area, which raises it.
