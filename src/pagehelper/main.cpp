@@ -189,6 +189,9 @@ int main(int argc, char** argv)
         const long n = ReadInput(buffer, sizeof buffer);
         if (n <= 0) {
             input.setEnabled(false);
+            // First, while nothing can stop it: once the player has ended, it
+            // kills a helper whose shutdown takes long.
+            storage.remove();
             End();
             return;
         }

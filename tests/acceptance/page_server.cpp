@@ -1,6 +1,7 @@
 // Serves the advertisement page on 127.0.0.1 for the acceptance tests: prints
 // the port, then serves until stdin closes or it is terminated; each time the
-// page is asked for, it says so on stderr. With --dead it serves nothing:
+// page is asked for, it says so on stderr. The page uses the storage an ad
+// may use (IndexedDB, the cache storage, local storage). With --dead it serves nothing:
 // connections are completed by the kernel and never read.
 #include "loopback_http_server.h"
 
@@ -27,7 +28,10 @@ int main(int argc, char** argv)
         server = std::make_unique<LoopbackHttpServer>();
         server->addFile("/sociality/ad_corvanite.htm",
                         "<html><head><title>Corvanite ad</title></head><body><h1>Corvanite "
-                        "discs</h1><p><a href=\"/more\">Read more</a></p></body></html>",
+                        "discs</h1><p><a href=\"/more\">Read more</a></p>"
+                        // Storage an ad may use: what the runs check leaves nothing.
+                        "<script>indexedDB.open('db');caches.open('c');"
+                        "localStorage.setItem('k','v')</script></body></html>",
                         "text/html");
         std::printf("%u\n", server->port());
     }
