@@ -125,6 +125,25 @@ private:
     QTemporaryDir m_bin;
 };
 
+// Shows the player's window with its page and waits until the page has
+// settled and the centre of the page window shows colour on screen, then a
+// while more, as the view takes input only once it has been up a moment:
+// false when any of it does not come.
+inline bool ShowDrawnPage(PageWindow& w, const QColor& colour)
+{
+    if (!ShowPageWindow(w) || !Settled(*w.settled, 20000))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (ScreenColour(w.ad->m_browser) != colour) {
+        if (clock.elapsed() > 5000)
+            return false;
+        QTest::qWait(50);
+    }
+    QTest::qWait(500);
+    return true;
+}
+
 // Chromium's renderers below the helper: its zygotes fork them, and they keep
 // the zygote's command line.
 inline QList<qint64> Renderers(qint64 helper)

@@ -68,15 +68,11 @@ private slots:
                             "</body></html>");
         server.addFile("/frame", "<html><body style='margin:0'>" + frame + "</body></html>",
                        "text/html");
-        auto dlg = ShowWindow();
-        QVERIFY(dlg);
-        CDialogAD* ad = AdOf(dlg.get());
-        QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
-        QVERIFY(Settled(settled, 20000));
+        PageWindow w;
+        QVERIFY(ShowDrawnPage(w, QColor(0, 192, 0)));
+        CDialogAD* ad = w.ad;
         QCOMPARE(ad->m_browser->PageTitle(), QString("link"));
-        QTRY_COMPARE_WITH_TIMEOUT(ScreenColour(ad->m_browser), QColor(0, 192, 0), 5000);
-        QTest::qWait(500); // no click yet: nothing opened
-        QCOMPARE(BrowserCalls(), QByteArray());
+        QCOMPARE(BrowserCalls(), QByteArray()); // no click yet: nothing opened
         QVERIFY(ClickCentre(ad->m_browser));
         QTRY_COMPARE_WITH_TIMEOUT(BrowserCalls(), QByteArray("http://127.0.0.1:1/offer\n"), 5000);
         QTest::qWait(500); // once
@@ -157,17 +153,12 @@ private slots:
                             "</script></body></html>");
         // What the user had on the clipboard stays there.
         QGuiApplication::clipboard()->setText(QStringLiteral("the user's own text"));
-        auto dlg = ShowWindow();
-        QVERIFY(dlg);
-        CDialogAD* ad = AdOf(dlg.get());
-        QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
-        QVERIFY(Settled(settled, 20000));
+        PageWindow w;
+        QVERIFY(ShowDrawnPage(w, QColor(0, 192, 0)));
+        CDialogAD* ad = w.ad;
         QCOMPARE(ad->m_browser->PageTitle(), QString("ready"));
-        if (click) {
-            QTRY_COMPARE_WITH_TIMEOUT(ScreenColour(ad->m_browser), QColor(0, 192, 0), 5000);
-            QTest::qWait(500); // the view takes input once it has been shown a while
+        if (click)
             QVERIFY(ClickCentre(ad->m_browser));
-        }
         const auto answered = [&] {
             for (const char* what : {"refused", "allowed", "read", "written", "copied"})
                 if (server.requestCount(QStringLiteral("/r/") + what) > 0)
@@ -206,14 +197,10 @@ private slots:
         LoopbackHttpServer server;
         ServeAd(server, "<html><head><title>drag</title></head><body style='margin:0'>" + body +
                             "</body></html>");
-        auto dlg = ShowWindow();
-        QVERIFY(dlg);
-        CDialogAD* ad = AdOf(dlg.get());
-        QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
-        QVERIFY(Settled(settled, 20000));
-        QTRY_COMPARE_WITH_TIMEOUT(ScreenColour(ad->m_browser), QColor(0, 192, 0), 5000);
-        QTest::qWait(500);
-        QWidget* video = Child<QWidget>(dlg.get(), "m_staticVideo");
+        PageWindow w;
+        QVERIFY(ShowDrawnPage(w, QColor(0, 192, 0)));
+        CDialogAD* ad = w.ad;
+        QWidget* video = Child<QWidget>(w.dlg.get(), "m_staticVideo");
         const QPoint from = ad->m_browser->mapToGlobal(ad->m_browser->rect().center());
         const QPoint to = video->mapToGlobal(video->rect().center());
         const auto move = [](QPoint at) {
@@ -231,7 +218,7 @@ private slots:
         QTest::qWait(1000);
         QVERIFY(fakevlc::state().mediaLocations.empty());
         QVERIFY(fakevlc::state().mediaPaths.empty());
-        QCOMPARE(GroupTitle(dlg.get()), QString("Media control"));
+        QCOMPARE(GroupTitle(w.dlg.get()), QString("Media control"));
         QCOMPARE(BrowserCalls(), QByteArray());
     }
 
