@@ -308,10 +308,12 @@ private slots:
                                                << "111" << 1 << 12000 << ""
                                                << ""
                                                << "";
-        QTest::newRow("Seek") << clip + " wait:500"
+        // From a known place: how far the clip has played 0.5 s after it
+        // opened depends on the machine's load.
+        QTest::newRow("Seek") << clip + " wait:500 setpos:1 wait:300"
                               << "seek:8 wait:1000"
                               << "Playing"
-                              << "111" << 1 << 9500 << ""
+                              << "111" << 1 << 9300 << ""
                               << ""
                               << "";
         QTest::newRow("SetPosition") << clip << "setpos:12 wait:1000"
