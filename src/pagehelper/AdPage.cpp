@@ -1,7 +1,6 @@
 #include "AdPage.h"
 
 #include <QDesktopServices>
-#include <QPoint>
 #include <QTimer>
 #include <QUuid>
 #include <QWebEngineFullScreenRequest>

@@ -13,7 +13,6 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
-#include <utility>
 
 #if defined(Q_OS_UNIX)
 #include <csignal>
