@@ -1,7 +1,6 @@
 #include "CCorvaniteApp.h"
 
 #include "CCorvaniteDlg.h"
-#include "CMediaEngine.h"
 #include "CMprisService.h"
 #include "MprisWindowLink.h"
 #include "platform.h"
@@ -13,18 +12,8 @@
 #include <QSettings>
 #include <QTimer>
 
-#if defined(CORVANITE_HAVE_X11)
-#include <X11/Xlib.h>
-#endif
-
 void CCorvaniteApp::PrepareProcess()
 {
-    CMediaEngine::PrepareProcess();
-    // libvlc's video outputs may talk to the X server from their own threads
-    // through Xlib, which must know that before anyone opens a display.
-#if defined(CORVANITE_HAVE_X11)
-    XInitThreads();
-#endif
     const std::string forced =
         corvanite::ForcedQpaPlatform(qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(),
                                      qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(),
@@ -38,9 +27,9 @@ void CCorvaniteApp::PrepareProcess()
         !runtimeDir.isEmpty() && QFileInfo(runtimeDir + QStringLiteral("/bus")).exists());
     if (!bus.empty())
         qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(bus));
-    // libvlc's OpenGL output would keep Mesa's shader cache in the user's
-    // cache folder: the player writes nothing of its own, unless the user
-    // asked for the cache.
+    // libvlc's OpenGL output (in the player process, which inherits this)
+    // would keep Mesa's shader cache in the user's cache folder: the player
+    // writes nothing of its own, unless the user asked for the cache.
     if (qEnvironmentVariableIsEmpty("MESA_SHADER_CACHE_DISABLE"))
         qputenv("MESA_SHADER_CACHE_DISABLE", "true");
 }

@@ -7,7 +7,7 @@ class CCorvaniteApp : public QApplication
 {
     Q_OBJECT
 public:
-    // Before the application object exists: X threads, the Qt platform, no
+    // Before the application object exists: the Qt platform, no
     // session bus of our own making, no shader cache.
     static void PrepareProcess();
 

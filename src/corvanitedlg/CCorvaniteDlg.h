@@ -2,8 +2,8 @@
 // Media menu. Controls emit what the user asked for; the handlers here turn
 // it into engine calls and keep the controls up to date.
 //
-// Threads: everything runs on the UI thread except OnEngineEvent, which
-// libvlc calls on its own thread; it only hands the event on to run here.
+// Threads: everything runs on the UI thread except OnEngineEvent, which the
+// engine calls on its reading thread; it only hands the event on to run here.
 #pragma once
 
 #include "CMediaEngine.h"
@@ -17,10 +17,11 @@
 #include <QPointer>
 #include <QSize>
 #include <QTimer>
-#include <atomic>
+#include <mutex>
 #include <drives.h>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class CDialogAD;
 class QAbstractSlider;
@@ -30,7 +31,7 @@ class QMenuBar;
 class QPushButton;
 class QSlider;
 
-// libvlc's event callback, with the window as user data.
+// The engine's event callback, with the window as user data. Thread-safe.
 void OnEngineEvent(const EngineEvent* event, void* userData);
 
 class CCorvaniteDlg : public QDialog
@@ -40,15 +41,10 @@ public:
     explicit CCorvaniteDlg(QWidget* parent = nullptr);
     ~CCorvaniteDlg() override;
 
-    // Thread-safe. Queues one refresh on the UI thread; while one is waiting,
-    // further requests add nothing, since each refresh reads the engine afresh.
-    void RequestUpdatePosition();
-    // Thread-safe. Hands a state or length event to the UI thread: one copy
-    // in one queued call, so that they arrive in the order libvlc raised them.
-    void PostEngineState(const EngineEvent& event);
-    // Thread-safe. A time event: the time it carries (ms) goes to the state
-    // with the refresh it queues.
-    void PostTimeEvent(MediaTime time);
+    // Thread-safe. Every event of the engine takes this one road to the UI
+    // thread: queued in order, with one call to take them while any wait; a
+    // time change still waiting is replaced by the next one.
+    void PostEngineEvent(const EngineEvent& event);
 
     // Where Open DVD looks for a drive; replaceable for tests and platforms.
     using DriveLookup = std::function<std::optional<corvanite::OpticalDrive>()>;
@@ -113,10 +109,9 @@ private:
     void OnOkClicked();
     void OnCancelClicked();
     void UpdatePosition();
-    // The queued half of RequestUpdatePosition, on the UI thread.
-    void OnRefreshQueued();
-    // A state or length event, handed over from libvlc's thread.
-    void OnEngineState(const EngineEvent& event);
+    // The queued half of PostEngineEvent, on the UI thread: the events to the
+    // state in order, then one refresh of the position if time moved.
+    void TakeEngineEvents();
     // A seek was handed to the engine: the state hears where it went.
     void AfterSeek();
     // Binds the members to the template's controls, and nothing else.
@@ -186,9 +181,11 @@ private:
     QMenuBar* m_menuBar = nullptr;
     QWidget* m_client = nullptr;              // the client area below the menu bar
     std::vector<QWidget*> m_templateControls; // all, in template order, for lookups by id
-    std::atomic<bool> m_refreshPending{false};
-    // The time of libvlc's latest time event (ms), for the refresh it queues.
-    std::atomic<MediaTime> m_eventTime{-1};
+    // The engine's events on their way to the UI thread, and whether a call
+    // to take them is queued.
+    std::mutex m_eventsLock;
+    std::vector<EngineEvent> m_events;
+    bool m_eventsQueued = false;
     bool m_announcePosition = false; // at the next refresh: another item opened
     corvanite::FullScreenState m_fullScreen;
     QPointer<QWidget> m_focusBeforeFullScreen;

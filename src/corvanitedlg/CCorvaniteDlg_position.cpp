@@ -10,57 +10,51 @@
 #include <QSlider>
 #include <utility>
 
-// libvlc's event thread: hand the event to the UI thread without waiting for
-// it. Nothing here calls the engine or touches a widget. Time changes come
-// often and each refresh reads the engine afresh, so they collapse into one
-// pending refresh; each state event is one copy in one queued call, in order.
+// The engine's reading thread: hand the event to the UI thread without
+// waiting for it. Nothing here calls the engine or touches a widget.
 void OnEngineEvent(const EngineEvent* event, void* userData)
 {
-    auto* dlg = static_cast<CCorvaniteDlg*>(userData);
-    if (event->type == kEngineTimeChanged) {
+    if (event->type == kEngineTimeChanged)
         qCDebug(lcEngineTrace, "VLC_EVT_TIME_CHANGED: new_time %lld[ms]",
                 static_cast<long long>(event->newTime));
-        if (dlg)
-            dlg->PostTimeEvent(event->newTime);
-    } else if (dlg) {
-        dlg->PostEngineState(*event);
-    }
+    if (auto* dlg = static_cast<CCorvaniteDlg*>(userData))
+        dlg->PostEngineEvent(*event);
 }
 
-void CCorvaniteDlg::PostTimeEvent(MediaTime time)
+void CCorvaniteDlg::PostEngineEvent(const EngineEvent& event)
 {
-    m_eventTime = time;
-    RequestUpdatePosition();
-}
-
-void CCorvaniteDlg::PostEngineState(const EngineEvent& event)
-{
+    std::lock_guard<std::mutex> lock(m_eventsLock);
+    // Time comes often and a refresh shows the latest: a waiting one is
+    // replaced rather than queued behind.
+    if (event.type == kEngineTimeChanged && !m_events.empty() &&
+        m_events.back().type == kEngineTimeChanged)
+        m_events.back() = event;
+    else
+        m_events.push_back(event);
+    if (std::exchange(m_eventsQueued, true))
+        return;
     // Dropped with the window if it dies first; its destructor detaches the
     // engine's events before that, so none is posted after.
-    QMetaObject::invokeMethod(
-        this, [this, event] { OnEngineState(event); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &CCorvaniteDlg::TakeEngineEvents, Qt::QueuedConnection);
 }
 
-void CCorvaniteDlg::OnEngineState(const EngineEvent& event)
+void CCorvaniteDlg::TakeEngineEvents()
 {
-    // Nothing is shown for an error: the window has no error message.
-    m_playback.OnEngineEvent(event);
-}
-
-void CCorvaniteDlg::RequestUpdatePosition()
-{
-    if (m_refreshPending.exchange(true))
+    std::vector<EngineEvent> events;
+    {
+        std::lock_guard<std::mutex> lock(m_eventsLock);
+        events.swap(m_events);
+        m_eventsQueued = false;
+    }
+    bool timeMoved = false;
+    for (const EngineEvent& event : events) {
+        // Nothing is shown for an error: the window has no error message.
+        m_playback.OnEngineEvent(event);
+        timeMoved = timeMoved || event.type == kEngineTimeChanged;
+    }
+    if (!timeMoved)
         return;
-    // A plain posted event, run on the UI thread.
-    QMetaObject::invokeMethod(this, &CCorvaniteDlg::OnRefreshQueued, Qt::QueuedConnection);
-}
-
-void CCorvaniteDlg::OnRefreshQueued()
-{
-    // Cleared first: an event arriving during this refresh queues the next.
-    m_refreshPending = false;
     UpdatePosition();
-    m_playback.ReportTime(m_eventTime);
     // The first position of a new item is news to a screen reader.
     if (std::exchange(m_announcePosition, false))
         if (auto* position = qobject_cast<CTrackbar*>(m_sliderPosition))

@@ -1,29 +1,55 @@
 #include "CMediaEngine.h"
 
 #include "CMediaEngineImpl.h"
-#include "CommandQueue.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+#include <mutex>
 
-void CMediaEngine::PrepareProcess()
+namespace {
+
+struct Settings
 {
-#if defined(__GLIBC__)
-    // libvlc starts short-lived threads for every media it opens (input,
-    // demux, decoders, outputs). glibc gives contending threads arenas of
-    // their own, up to 8 per core, and keeps what they held after they end:
-    // resident memory then climbs with each open. Two arenas serve a player.
-    mallopt(M_ARENA_MAX, 2);
-#endif
+    std::mutex lock;
+    EngineLimits limits;
+    std::string program;
+};
+
+Settings& TheSettings()
+{
+    static Settings settings;
+    return settings;
 }
 
-bool CMediaEngine::CallsStillRunning()
+} // namespace
+
+EngineLimits CMediaEngine::Limits()
 {
-    return CommandQueue::WorkersRunning() > 0;
+    std::lock_guard<std::mutex> lock(TheSettings().lock);
+    return TheSettings().limits;
 }
 
-CMediaEngine::CMediaEngine() : m_impl(std::make_unique<CMediaEngineImpl>()) {}
+void CMediaEngine::SetLimits(const EngineLimits& limits)
+{
+    std::lock_guard<std::mutex> lock(TheSettings().lock);
+    TheSettings().limits = limits;
+}
+
+void CMediaEngine::SetPlayerProgram(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(TheSettings().lock);
+    TheSettings().program = path;
+}
+
+CMediaEngine::CMediaEngine()
+{
+    std::string program;
+    {
+        std::lock_guard<std::mutex> lock(TheSettings().lock);
+        program = TheSettings().program;
+    }
+    if (program.empty())
+        program = DefaultPlayerProgram();
+    m_impl = std::make_unique<CMediaEngineImpl>(Limits(), program);
+}
 CMediaEngine::~CMediaEngine() = default;
 
 void CMediaEngine::SetHwnd(NativeWindowId window)

@@ -1,5 +1,7 @@
-// The playback engine: the window's only way to libvlc. No libvlc type is
-// visible here; CMediaEngineImpl (one .cpp file) holds and calls libvlc.
+// The playback engine: the window's only way to libvlc. libvlc runs in a
+// process of its own (corvanite-play, src/player), which the engine starts,
+// drives and, when a call into libvlc does not come back, ends and replaces.
+// No libvlc type is visible here, nor anywhere outside src/player.
 #pragma once
 
 #include <cstdint>
@@ -36,21 +38,47 @@ inline constexpr int kEngineEvents[] = {
     kEngineError,       kEngineTimeChanged,     kEngineSeekableChanged, kEnginePausableChanged,
     kEngineLengthChanged};
 
-// Runs on a libvlc thread: copy what is needed and hand it on; never call the
-// engine or block from inside it.
+// Runs on the engine's reading thread (or, for an event the engine makes up
+// when it replaces its player, on the caller's): copy what is needed and
+// hand it on; never call the engine or block from inside it.
 using EngineCallback = void (*)(const EngineEvent* event, void* userData);
 
 class CMediaEngineImpl;
 
+// How long the engine waits, in ms. One value for the process; only tests
+// set others.
+struct EngineLimits
+{
+    // A command or a reading may hold the caller this long when nothing else
+    // is under way; one that takes longer goes on, and later calls queue
+    // behind it without waiting.
+    int callWaitMs = 80;
+    // A call right after start-up waits this long for the player process to
+    // be ready (40 ms from its start here), so that the window's first
+    // reading is libvlc's; past it, readings give -1.
+    int startWaitMs = 250;
+    // A command the player has not answered this long while another waits
+    // behind it means libvlc is stuck (a dead server): the player process is
+    // ended and a fresh one takes the user's latest wishes.
+    int answerMs = 400;
+    // The same for a command with nothing behind it, and for a snapshot,
+    // which waits for a picture.
+    int answerAloneMs = 3000;
+    // A player process that is not ready this long after its start is ended.
+    int startMs = 10000;
+    // Closing lets the player release libvlc (its video output, its hold on
+    // the screen saver) this long, then ends its process.
+    int closeMs = 500;
+};
 class CMediaEngine
 {
 public:
-    // Once, before any thread starts: sets the process up for libvlc's way of
-    // using memory (see CMediaEngine.cpp).
-    static void PrepareProcess();
-    // Whether a libvlc call of any engine, now destroyed or not, still runs
-    // on its own thread: one a dead server keeps past the engine's end.
-    static bool CallsStillRunning();
+    // Before an engine is made.
+    static EngineLimits Limits();
+    static void SetLimits(const EngineLimits& limits);
+    // The player program: by default corvanite-play next to this program,
+    // or in ../libexec/corvanite from it.
+    static void SetPlayerProgram(const std::string& path);
 
     CMediaEngine();
     ~CMediaEngine();
@@ -69,12 +97,16 @@ public:
     void Stop();
     MediaTime GetLength();
     MediaTime GetTime();
+    // Held to [0, length] when the length is known; with none known, a time
+    // past a day is refused.
     void SetTime(MediaTime time);
     void SetMute(bool mute);
     bool GetMute();
     int GetVolume();
-    void SetVolume(int volume);
-    // A path, or an address when the text starts with "scheme://". Does not play.
+    void SetVolume(int volume); // held to [0, 100]
+    // A path, or an address when the text starts with "scheme://". Does not
+    // play. A local name that is not a plain file (a folder, a device, a
+    // FIFO) opens nothing: Play then reports an error.
     void OpenMedia(const char16_t* path);
     // A 640 x 480 snapshot of video output 0, written by libvlc. The file at
     // path is replaced only by a whole picture; on any failure it stays as

@@ -1,25 +1,29 @@
-// Engine state. Private to the engine: only CMediaEngine.cpp and
-// CMediaEngineImpl.cpp include this; the libvlc types stay opaque here.
+// The engine's side of the player process. Private to the engine: only
+// CMediaEngine.cpp and CMediaEngineImpl.cpp include this.
+//
+// Threads: the public calls come from the UI thread. A supervisor thread
+// starts the player, sends it one command at a time and ends it when a
+// command is not answered in time; a reader thread per player reads its
+// replies and hands libvlc's events to the callback. All state below is
+// guarded by m_lock.
 #pragma once
 
 #include "CMediaEngine.h"
-#include "CommandQueue.h"
+#include "PlayerLink.h"
+#include "player_protocol.h"
 
-#include <atomic>
-#include <functional>
-#include <iterator>
-#include <memory>
-
-struct libvlc_instance_t;
-struct libvlc_media_player_t;
-struct libvlc_media_t;
-struct libvlc_event_manager_t;
-struct libvlc_event_t;
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
 
 class CMediaEngineImpl
 {
 public:
-    CMediaEngineImpl();
+    CMediaEngineImpl(const EngineLimits& limits, std::string program);
     ~CMediaEngineImpl();
     CMediaEngineImpl(const CMediaEngineImpl&) = delete;
     CMediaEngineImpl& operator=(const CMediaEngineImpl&) = delete;
@@ -40,50 +44,69 @@ public:
     void OpenMedia(const char16_t* path);
     void TakeSnapshot(std::u16string path);
 
-    // What the commands share with the worker that runs them, which may
-    // outlive the engine: the player they act on, read when each starts.
-    struct Shared
+private:
+    using Clock = std::chrono::steady_clock;
+    enum class Want
     {
-        std::atomic<libvlc_media_player_t*> player{nullptr};
-        // A Pause that came while the media was still opening, when libvlc
-        // would drop it: applied once the media plays. Play, Stop and Open
-        // clear it (the user's later wish wins).
-        std::atomic<bool> pauseWhenPlaying{false};
-        // The media set on the player has played: libvlc may have a video
-        // output in our window, which only the player's stop ends.
-        std::atomic<bool> played{false};
+        Stopped,
+        Playing,
+        Paused
+    };
+    // What the user last asked for: a fresh player is set up from it.
+    struct Intent
+    {
+        NativeWindowId window = 0;
+        int volume = -1; // -1: never set
+        std::optional<bool> mute;
+        std::string media; // UTF-8 path or address; empty: none
+        bool refused = false; // a local name that is not a plain file
+        Want want = Want::Stopped;
+        MediaTime resumeMs = -1;
     };
 
-private:
-    static void Relay(const libvlc_event_t* event, void* self);
-    template <typename T, typename Read> T Query(T& cache, Read read);
-    // Runs command on the worker with the player of the moment.
-    void Command(std::function<void(libvlc_media_player_t*, Shared&)> command);
-    // A command has kept the worker longer than any should: its player is
-    // left to it, and the commands go to a fresh one from now on.
-    void SetAside();
-    void AttachTo(libvlc_event_manager_t* manager);
-    void DetachFrom(libvlc_event_manager_t* manager);
-    libvlc_media_player_t* NewPlayer();
+    void Command(player::Command command);
+    void WaitForCallers(std::unique_lock<std::mutex>& lock, bool idleBefore);
+    void Supervise();
+    // Ends the player of the moment and sets a fresh one up from the intent.
+    // died: it ended by itself (a crash), not by our hand.
+    void Replace(std::unique_lock<std::mutex>& lock, bool died);
+    void Start(std::unique_lock<std::mutex>& lock);
+    void Read(PlayerLink link, unsigned generation);
+    void OnReply(const player::Reply& reply, unsigned generation);
+    void Deliver(const EngineEvent& event);
+    bool Idle() const;
+    void AwaitStart(std::unique_lock<std::mutex>& lock);
+    void Refresh(std::unique_lock<std::mutex>& lock, int what);
 
-    libvlc_instance_t* m_instance = nullptr;
-    libvlc_media_player_t* m_player = nullptr;
-    libvlc_media_t* m_media = nullptr;
-    libvlc_event_manager_t* m_eventManager = nullptr;
-    NativeWindowId m_window = 0;
-    std::shared_ptr<Shared> m_shared = std::make_shared<Shared>();
-    // Written on the UI thread only while detached; read by Relay on libvlc's
-    // event thread, which libvlc's event-manager lock orders after the write.
-    EngineCallback m_callback = nullptr;
-    void* m_userData = nullptr;
-    bool m_attached[std::size(kEngineEvents)] = {}; // by index in kEngineEvents
-    // libvlc's commands run here, in order; the values last read stand in
-    // while one of them keeps libvlc busy. Replaced (on the UI thread, while
-    // no event is attached) when a command is set aside.
-    std::unique_ptr<CommandQueue> m_commands = std::make_unique<CommandQueue>();
+    const EngineLimits m_limits;
+    const std::string m_program;
+
+    std::mutex m_lock;
+    std::condition_variable m_changed; // any of the below changed
+    Intent m_intent;
+    std::deque<player::Command> m_pending;
+    std::optional<player::Command> m_inFlight;
+    Clock::time_point m_sentAt;
+    PlayerLink m_link;
+    std::thread m_reader;
+    unsigned m_generation = 0; // of the player of the moment: replies of older ones are dropped
+    Clock::time_point m_startedAt;
+    bool m_ready = false;
+    bool m_ended = false; // the player's connection ended by itself
+    bool m_unavailable = false; // no player can start, or libvlc failed in it
+    bool m_closing = false;
+    int m_lastState = 0;   // the last of Playing, Paused, Stopped, End, Error told
+    unsigned m_readings = 0; // readings received
+    // The last values read or told, which stand in while the player is busy.
     MediaTime m_length = -1;
     MediaTime m_time = -1;
     int m_volume = -1;
     bool m_mute = true;
-    bool m_muteSet = false; // the user chose the mute state
+
+    // The callback, under a lock of its own: DetachEvent waits for a running one.
+    std::mutex m_callbackLock;
+    EngineCallback m_callback = nullptr;
+    void* m_userData = nullptr;
+
+    std::thread m_supervisor; // last: started once the rest is made
 };

@@ -303,6 +303,11 @@ libvlc_media_t* libvlc_media_new_location(libvlc_instance_t*, const char* mrl)
     ++g_state.liveMedia;
     return new libvlc_media_t{};
 }
+void libvlc_media_add_option(libvlc_media_t*, const char* option)
+{
+    Log("libvlc_media_add_option");
+    g_state.mediaOptions.emplace_back(option);
+}
 void libvlc_media_release(libvlc_media_t* media)
 {
     Log("libvlc_media_release");

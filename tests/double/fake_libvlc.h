@@ -30,6 +30,7 @@ struct State
 
     std::vector<std::string> mediaPaths;     // bytes given to libvlc_media_new_path
     std::vector<std::string> mediaLocations; // bytes given to libvlc_media_new_location
+    std::vector<std::string> mediaOptions;   // given to libvlc_media_add_option
     int liveMedia = 0;                       // created minus released
     const void* playerMedia = nullptr;       // what set_media gave the player last
 

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <vlc/vlc.h>
 
@@ -14,15 +15,28 @@ namespace {
 using fakevlc::callCount;
 using fakevlc::callIndex;
 
+// Written by the engine's reading thread, read by the test's.
 struct Received
 {
+    std::mutex lock;
     std::vector<EngineEvent> events;
     std::vector<void*> userData;
+    std::size_t Count()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return events.size();
+    }
+    EngineEvent Last()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return events.back();
+    }
 };
 
 void Record(const EngineEvent* event, void* userData)
 {
     auto* r = static_cast<Received*>(userData);
+    std::lock_guard<std::mutex> guard(r->lock);
     r->events.push_back(*event);
     r->userData.push_back(userData);
 }
@@ -134,10 +148,10 @@ private slots:
         QCOMPARE(engine.GetLength(), MediaTime(5400000));
         QCOMPARE(engine.GetTime(), MediaTime(3723999));
         engine.SetVolume(0);
-        engine.SetVolume(130);
+        engine.SetVolume(130); // held to 100
         engine.SetTime(1800000);
         engine.SetHwnd(0x2a00007);
-        QCOMPARE(fakevlc::state().setVolume, (std::vector<int>{0, 130}));
+        QCOMPARE(fakevlc::state().setVolume, (std::vector<int>{0, 100}));
         QCOMPARE(fakevlc::state().setTime, (std::vector<std::int64_t>{1800000}));
         QCOMPARE(fakevlc::state().xwindow, std::uint32_t(0x2a00007));
         // Pause reaches libvlc while media plays (before that it waits for
@@ -294,7 +308,7 @@ private slots:
         CMediaEngine engine;
         engine.AttachEvent(&Record, &received);
         fakevlc::fireTimeChanged(1234);
-        QCOMPARE(received.events.size(), std::size_t(1));
+        QTRY_COMPARE(received.Count(), std::size_t(1));
         QCOMPARE(received.events[0].type, kEngineTimeChanged);
         QCOMPARE(received.events[0].newTime, MediaTime(1234));
         QCOMPARE(received.userData[0], static_cast<void*>(&received));
@@ -304,7 +318,8 @@ private slots:
         engine.DetachEvent();
         engine.DetachEvent();
         fakevlc::fireTimeChanged(2000);
-        QCOMPARE(received.events.size(), std::size_t(1));
+        engine.GetTime(); // the player has answered since: the event came before
+        QCOMPARE(received.Count(), std::size_t(1));
     }
 
     // Each state event reaches the callback typed, in the order libvlc raised
@@ -329,6 +344,7 @@ private slots:
             {libvlc_MediaPlayerEncounteredError, 0}};
         for (const auto& e : raised)
             fakevlc::fire(e.type, e.value);
+        QTRY_COMPARE(received.Count(), std::size_t(10));
         const std::vector<int> types{kEngineSeekableChanged, kEnginePausableChanged,
                                      kEngineLengthChanged,   kEnginePlaying,
                                      kEngineTimeChanged,     kEnginePaused,
@@ -343,7 +359,9 @@ private slots:
         QCOMPARE(received.events[2].newLength, MediaTime(4000));
         QCOMPARE(received.events[4].newTime, MediaTime(250));
         engine.DetachEvent();
-        QCOMPARE(fakevlc::listenerCount(), std::size_t(0));
+        fakevlc::fire(libvlc_MediaPlayerPlaying);
+        engine.GetTime();
+        QCOMPARE(received.Count(), std::size_t(10));
     }
 
     // A Pause that comes while the media still opens (libvlc would drop it)
@@ -387,7 +405,8 @@ private slots:
         QTest::qWait(100); // a pause posted by the event would have run
         QTRY_COMPARE(callCount("libvlc_media_player_pause"), pauses);
         // The event itself still reaches the window.
-        QCOMPARE(received.events.back().type, kEnginePlaying);
+        QTRY_VERIFY(received.Count() > 0);
+        QCOMPARE(received.Last().type, kEnginePlaying);
     }
 
     void destructionDetaches()

@@ -1,8 +1,9 @@
-// A libvlc call that does not return (a dead sftp server, a snapshot into a
-// pipe) against the libvlc test double, with the engine's waits made short:
-// the commands after it go to a fresh media player, bound to the same window,
-// with the same media and sound; the stuck player is released when it
-// returns, and nobody waits for it.
+// A libvlc call that does not return (a dead sftp server) against the libvlc
+// test double, with the engine's waits made short: the player is given up and
+// a fresh one takes the user's latest wishes, bound to the same window, with
+// the same media and sound. Here the player runs on a thread, which cannot
+// be killed: the stuck one is released when its call returns, and nobody
+// waits for it (the process form is tried on real libvlc, tst_window_vlc).
 #include "CMediaEngine.h"
 #include "fake_libvlc.h"
 #include "gate.h"
@@ -23,6 +24,15 @@ class TstEngineStuck : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        EngineLimits limits = CMediaEngine::Limits();
+        limits.callWaitMs = 50;
+        limits.answerMs = 200;
+        limits.answerAloneMs = 2000;
+        limits.closeMs = 500;
+        CMediaEngine::SetLimits(limits);
+    }
     void init() { fakevlc::reset(); }
 
     void commandsGoToAFreshPlayer()
@@ -40,12 +50,12 @@ private slots:
             engine.Stop(); // hangs in libvlc
             QVERIFY(clock.elapsed() < 1000);
             // Commands that come soon after wait behind it...
-            engine.OpenMedia(u"/tmp/second.mp4");
-            QCOMPARE(callCount("libvlc_media_player_new"), 1);
-            // ...until one comes once it has run too long: then a fresh
-            // player takes them all, in order, bound as the first was.
-            QTest::qWait(300);
             fakevlc::state().calls.clear();
+            engine.OpenMedia(u"/tmp/second.mp4");
+            QCOMPARE(callCount("libvlc_media_player_new"), 0);
+            // ...until it has run too long with them waiting: then a fresh
+            // player takes the latest wishes, bound as the first was.
+            QTest::qWait(300);
             fakevlc::setOnStop(nullptr);
             engine.Play();
             QVERIFY(clock.elapsed() < 1500);
@@ -94,38 +104,41 @@ private slots:
         gate->Open();
     }
 
-    // A stop that takes libvlc 3 s, as on a busy machine: once the media has
-    // played, closing waits for it (it ends a video output in the window),
-    // and the player is released before the engine is gone; media that never
-    // played is given up on after half a second.
-    void closingWaitsLongerOncePlayed_data()
+    // Closing lets the player release libvlc (a stop ends a video output in
+    // the window) for the close bound, and no longer.
+    void closingWaitsForTheRelease_data()
     {
-        QTest::addColumn<bool>("played");
-        QTest::newRow("played") << true;
-        QTest::newRow("never played") << false;
+        QTest::addColumn<int>("stopMs");
+        QTest::addColumn<bool>("releasedAtClose");
+        QTest::newRow("a stop of 0.2 s") << 200 << true;
+        QTest::newRow("a stop of 3 s") << 3000 << false;
     }
-    void closingWaitsLongerOncePlayed()
+    void closingWaitsForTheRelease()
     {
-        QFETCH(bool, played);
+        QFETCH(int, stopMs);
+        QFETCH(bool, releasedAtClose);
+        QElapsedTimer clock;
         {
             CMediaEngine engine;
             engine.AttachEvent([](const EngineEvent*, void*) {}, nullptr);
             engine.OpenMedia(u"/tmp/first.mp4");
             engine.Play();
-            if (played)
-                fakevlc::fire(kEnginePlaying);
-            fakevlc::setOnStop([] { std::this_thread::sleep_for(std::chrono::seconds(3)); });
+            fakevlc::fire(kEnginePlaying);
+            fakevlc::setOnStop(
+                [stopMs] { std::this_thread::sleep_for(std::chrono::milliseconds(stopMs)); });
             engine.Stop();
+            clock.start();
         }
-        QCOMPARE(Players(), played ? 0 : 1);
-        QTRY_COMPARE(Players(), 0);
+        QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(Players(), releasedAtClose ? 0 : 1);
+        QTRY_COMPARE_WITH_TIMEOUT(Players(), 0, 5000);
         fakevlc::setOnStop(nullptr);
     }
 
     // Closing while a call hangs does not wait for it beyond the bound.
     void closingDoesNotWaitForAStuckPlayer()
     {
-        QTRY_VERIFY(!CMediaEngine::CallsStillRunning()); // nothing left from before
+        QTRY_COMPARE(Players(), 0); // nothing left from before
         auto gate = std::make_shared<Gate>();
         QElapsedTimer clock;
         {

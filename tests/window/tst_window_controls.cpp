@@ -54,23 +54,24 @@ private slots:
         QCOMPARE(fakevlc::callCount("libvlc_media_player_set_time"), 0);
     }
 
-    void stormLeavesOneRefreshQueued()
+    void stormLeavesFewRefreshes()
     {
         fakevlc::state().length = 1000;
         fakevlc::state().time = 500;
-        // The UI thread is busy here: events pile up on the libvlc side.
+        // The UI thread is busy here: events pile up on their way to it.
         std::thread libvlc([] {
             for (int i = 0; i < 5000; ++i)
                 fakevlc::fireTimeChanged(i);
         });
         libvlc.join();
-        QCoreApplication::processEvents();
-        QCOMPARE(fakevlc::callCount("libvlc_media_player_get_length"), 1);
-        QCOMPARE(TimeText(W()), QString("[00:00:00/00:00:01]"));
+        QTRY_COMPARE(TimeText(W()), QString("[00:00:00/00:00:01]"));
+        QTest::qWait(200);
+        // Each refresh reads the player once; 5000 events make a handful.
+        const int refreshes = fakevlc::callCount("libvlc_media_player_get_length");
+        QVERIFY2(refreshes >= 1 && refreshes <= 5, qPrintable(QString::number(refreshes)));
         // The next event after a refresh queues the next one.
         fakevlc::fireTimeChanged(1);
-        QCoreApplication::processEvents();
-        QCOMPARE(fakevlc::callCount("libvlc_media_player_get_length"), 2);
+        QTRY_COMPARE(fakevlc::callCount("libvlc_media_player_get_length"), refreshes + 1);
     }
 
     // Events from a libvlc thread while the user works the controls: only the
@@ -114,16 +115,21 @@ private slots:
             if (c & corvanite::kLengthChanged)
                 lengths.push_back(state.Length());
         });
-        // As libvlc raises them: each state, then the time changes of its run.
-        const int raised[] = {libvlc_MediaPlayerPlaying,         libvlc_MediaPlayerPaused,
-                              libvlc_MediaPlayerPlaying,         libvlc_MediaPlayerEndReached,
-                              libvlc_MediaPlayerStopped,         libvlc_MediaPlayerPlaying,
-                              libvlc_MediaPlayerEncounteredError};
+        // As libvlc raises them: each state, then the time changes of its run
+        // (none for the last Playing: broken media fails before its time moves).
+        const struct
+        {
+            int type;
+            bool times;
+        } raised[] = {{libvlc_MediaPlayerPlaying, true},   {libvlc_MediaPlayerPaused, true},
+                      {libvlc_MediaPlayerPlaying, true},   {libvlc_MediaPlayerEndReached, true},
+                      {libvlc_MediaPlayerStopped, true},   {libvlc_MediaPlayerPlaying, false},
+                      {libvlc_MediaPlayerEncounteredError, false}};
         std::thread libvlc([&] {
             fakevlc::fire(libvlc_MediaPlayerLengthChanged, 4000);
-            for (int type : raised) {
-                fakevlc::fire(type);
-                if (type != libvlc_MediaPlayerEncounteredError)
+            for (const auto& r : raised) {
+                fakevlc::fire(r.type);
+                if (r.times)
                     for (int i = 0; i < 50; ++i)
                         fakevlc::fireTimeChanged(i);
             }

@@ -93,9 +93,8 @@ private slots:
         QVERIFY(dlg);
         QCOMPARE(fakevlc::state().xwindow,
                  std::uint32_t(Child<QWidget>(dlg.get(), "m_staticVideo")->winId()));
+        // The video window is bound before the first reading.
         QVERIFY(fakevlc::callIndex("libvlc_media_player_set_xwindow") <
-                fakevlc::callIndex("libvlc_event_attach"));
-        QVERIFY(fakevlc::callIndex("libvlc_event_attach") <
                 fakevlc::callIndex("libvlc_audio_get_volume"));
         QCOMPARE(fakevlc::listenerCount(), std::size(kEngineEvents));
         dlg.reset();
@@ -308,10 +307,16 @@ private slots:
         QVERIFY(dlg);
         const QtMessageHandler previous = qInstallMessageHandler(CaptureMessage);
         g_messages.clear();
+        // Each event has reached the window once the time text shows it.
+        fakevlc::state().length = 60000;
+        fakevlc::state().time = 1234;
         fakevlc::fireTimeChanged(1234);
+        QTRY_COMPARE(TimeText(dlg.get()), QString("[00:00:01/00:01:00]"));
         QCOMPARE(g_messages.size(), 0);
         QLoggingCategory::setFilterRules("corvanite.engine.trace.debug=true");
+        fakevlc::state().time = 2345;
         fakevlc::fireTimeChanged(1234);
+        QTRY_COMPARE(TimeText(dlg.get()), QString("[00:00:02/00:01:00]"));
         QLoggingCategory::setFilterRules(QString());
         qInstallMessageHandler(previous);
         QCOMPARE(g_messages, QStringList{"VLC_EVT_TIME_CHANGED: new_time 1234[ms]"});

@@ -218,9 +218,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_dlg->Length() > 0, 20000);
         std::atomic<bool> stop{false};
         CCorvaniteDlg* dlg = m_dlg.get();
+        // Time events as fast as a thread can make them, on the engine's road.
         std::thread storm([&] {
-            while (!stop)
-                dlg->RequestUpdatePosition();
+            for (MediaTime t = 0; !stop; ++t) {
+                const EngineEvent event{kEngineTimeChanged, t % 1000, 0, false};
+                OnEngineEvent(&event, dlg);
+            }
         });
         // A timer on the UI thread still fires on time while the storm goes on.
         QElapsedTimer clock;

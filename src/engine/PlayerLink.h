@@ -1,0 +1,22 @@
+// Starting and ending the player. corvanite_engine starts corvanite-play as
+// a process in a group of its own; the tests' engine runs the same player
+// code on a thread, against the libvlc test double.
+#pragma once
+
+#include <string>
+
+struct PlayerLink
+{
+    int fd = -1;        // the engine's end of the connection, a socket
+    long long pid = 0;  // the process, or 0 for a thread
+    void* thread = nullptr; // what a thread's end needs to wait for it
+};
+
+// The program found for SetPlayerProgram's default.
+std::string DefaultPlayerProgram();
+// Starts a player; false (and a line on stderr the first time) when none can be.
+bool StartPlayer(const std::string& program, PlayerLink& link);
+// Ends it: lets it end by itself for graceMs once its input is closed, then
+// kills its whole process group, and reaps it. The fd stays open for the
+// reader to see its end; the caller closes it.
+void EndPlayer(PlayerLink& link, int graceMs);

@@ -1,0 +1,224 @@
+// The player as a process of its own (corvanite-play), in a process group of
+// its own so that ending it ends whatever it started.
+#include "PlayerLink.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#endif
+
+namespace {
+
+#if defined(_WIN32)
+constexpr char kSeparator = '\\';
+#else
+constexpr char kSeparator = '/';
+#endif
+
+std::string ThisProgram()
+{
+#if defined(_WIN32)
+    wchar_t path[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (n == 0 || n == MAX_PATH)
+        return {};
+    char utf8[4 * MAX_PATH];
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(n), utf8,
+                                          sizeof utf8, nullptr, nullptr);
+    return bytes > 0 ? std::string(utf8, static_cast<std::size_t>(bytes)) : std::string();
+#else
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
+#endif
+}
+
+bool Exists(const std::string& path)
+{
+#if defined(_WIN32)
+    return _access(path.c_str(), 0) == 0;
+#else
+    return access(path.c_str(), X_OK) == 0;
+#endif
+}
+
+} // namespace
+
+std::string DefaultPlayerProgram()
+{
+#if defined(_WIN32)
+    const std::string name = "corvanite-play.exe";
+#else
+    const std::string name = "corvanite-play";
+#endif
+    const std::string self = ThisProgram();
+    const std::string folder = self.substr(0, self.find_last_of(kSeparator) + 1);
+    // The build tree, then the installed layout.
+    for (const std::string& candidate :
+         {folder + name, folder + ".." + kSeparator + "libexec" + kSeparator + "corvanite" +
+                             kSeparator + name})
+        if (Exists(candidate))
+            return candidate;
+    return folder + name;
+}
+
+#if defined(_WIN32)
+
+bool StartPlayer(const std::string& program, PlayerLink& link)
+{
+    // One duplex named pipe: its client end is the player's stdin and
+    // stdout, as a socket is elsewhere.
+    static long serial = 0;
+    const std::wstring name = L"\\\\.\\pipe\\corvanite-play-" +
+                              std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(++serial);
+    HANDLE ours = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                                   PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr);
+    if (ours == INVALID_HANDLE_VALUE)
+        return false;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE theirs = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, &inherit,
+                                OPEN_EXISTING, 0, nullptr);
+    if (theirs == INVALID_HANDLE_VALUE) {
+        CloseHandle(ours);
+        return false;
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = theirs;
+    startup.hStdOutput = theirs;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    // The job ends the player and all it started when it is closed.
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    std::wstring wide(program.size() + 1, L'\0');
+    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
+        CP_UTF8, 0, program.c_str(), -1, wide.data(), static_cast<int>(wide.size()))));
+    std::wstring command = L"\"" + std::wstring(wide.c_str()) + L"\"";
+    PROCESS_INFORMATION process{};
+    const BOOL made = CreateProcessW(wide.c_str(), command.data(), nullptr, nullptr, TRUE,
+                                     CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
+    CloseHandle(theirs);
+    if (!made) {
+        CloseHandle(ours);
+        CloseHandle(job);
+        return false;
+    }
+    AssignProcessToJobObject(job, process.hProcess);
+    ResumeThread(process.hThread);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    link.fd = _open_osfhandle(reinterpret_cast<intptr_t>(ours), _O_BINARY);
+    link.pid = GetProcessId(process.hProcess);
+    link.thread = job;
+    return link.fd >= 0;
+}
+
+void EndPlayer(PlayerLink& link, int graceMs)
+{
+    HANDLE job = static_cast<HANDLE>(link.thread);
+    if (!job)
+        return;
+    HANDLE ours = reinterpret_cast<HANDLE>(_get_osfhandle(link.fd));
+    FlushFileBuffers(ours);
+    DisconnectNamedPipe(ours); // the player's input ends
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+    for (int waited = 0; waited < graceMs; waited += 5) {
+        QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info,
+                                  nullptr);
+        if (info.ActiveProcesses == 0)
+            break;
+        Sleep(5);
+    }
+    TerminateJobObject(job, 1);
+    CloseHandle(job);
+    link.thread = nullptr;
+}
+
+#else
+
+bool StartPlayer(const std::string& program, PlayerLink& link)
+{
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return false;
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    // The player's end becomes its stdin and stdout (dup2 clears CLOEXEC).
+    posix_spawn_file_actions_adddup2(&files, ends[1], 0);
+    posix_spawn_file_actions_adddup2(&files, ends[1], 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A group of its own: ending it ends all it started. Default signal
+    // handling, whatever the player's own is.
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t all;
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                              POSIX_SPAWN_SETSIGDEF);
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    extern char** environ;
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, program.c_str(), &files, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
+    close(ends[1]);
+    if (error != 0) {
+        close(ends[0]);
+        static bool told = false;
+        if (!std::exchange(told, true))
+            std::fprintf(stderr, "corvanite: cannot start %s; playback is unavailable\n",
+                         program.c_str());
+        return false;
+    }
+    link.fd = ends[0];
+    link.pid = pid;
+    return true;
+}
+
+void EndPlayer(PlayerLink& link, int graceMs)
+{
+    if (link.pid <= 0)
+        return;
+    const pid_t pid = static_cast<pid_t>(link.pid);
+    // Its input ends: it releases libvlc and exits, if libvlc lets it.
+    shutdown(link.fd, SHUT_WR);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
+    bool reaped = false;
+    while (!reaped && std::chrono::steady_clock::now() < deadline) {
+        reaped = waitpid(pid, nullptr, WNOHANG) == pid;
+        if (!reaped)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    // The whole group: what the player started goes with it. Its group is
+    // its pid, never ours, so this cannot reach the player's own processes.
+    kill(-pid, SIGKILL);
+    if (!reaped)
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    link.pid = 0;
+}
+
+#endif

@@ -1,0 +1,84 @@
+#include "media_source.h"
+
+#include "text.h"
+
+#include <sys/stat.h>
+
+namespace corvanite {
+namespace {
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::string LocalFileOf(std::string_view utf8)
+{
+    if (!StartsWithNoCase(utf8, "file://")) {
+        // Any other scheme is an address; a bare path is a file.
+        if (HasUrlScheme(std::u16string(utf8.begin(), utf8.end())))
+            return {};
+        return std::string(utf8);
+    }
+    std::string_view rest = utf8.substr(7);
+    // file://host/path: only the local host names a file here.
+    const std::size_t slash = rest.find('/');
+    if (slash == std::string_view::npos)
+        return {};
+    const std::string_view host = rest.substr(0, slash);
+    if (!host.empty() && host != "localhost")
+        return {};
+    rest = rest.substr(slash);
+    std::string path;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '%' && i + 2 < rest.size() && HexValue(rest[i + 1]) >= 0 &&
+            HexValue(rest[i + 2]) >= 0) {
+            path += static_cast<char>(HexValue(rest[i + 1]) * 16 + HexValue(rest[i + 2]));
+            i += 2;
+        } else {
+            path += rest[i];
+        }
+    }
+    return path;
+}
+
+bool PlaysAsFile(const std::string& localFile)
+{
+    if (localFile.empty())
+        return true;
+#if defined(_WIN32)
+    struct _stat64 info;
+    if (_stat64(localFile.c_str(), &info) != 0)
+        return true;
+    return (info.st_mode & _S_IFMT) == _S_IFREG;
+#else
+    struct stat info;
+    if (stat(localFile.c_str(), &info) != 0)
+        return true; // missing, or unreadable: libvlc says so at once
+    return S_ISREG(info.st_mode);
+#endif
+}
+
+} // namespace corvanite

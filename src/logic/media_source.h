@@ -1,0 +1,21 @@
+// What a name given to the player opens as a file, and whether that file is
+// one playback can read to an end. libvlc takes a folder for a playlist of
+// what is inside, and reads /dev/zero, a FIFO or a terminal for ever at full
+// speed, reporting Playing at 0 s: such names play nothing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace corvanite {
+
+// The local file a path or a file:// address names (its escapes read as
+// bytes), or "" for any other address.
+std::string LocalFileOf(std::string_view utf8);
+
+// False for a name that exists and is not a plain file (a folder, a device,
+// a FIFO, a socket), through links; a missing file is left to libvlc, which
+// fails it at once.
+bool PlaysAsFile(const std::string& localFile);
+
+} // namespace corvanite

@@ -1,0 +1,242 @@
+#include "player_protocol.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <initializer_list>
+#include <iterator>
+#include <utility>
+
+namespace player {
+namespace {
+
+struct VerbName
+{
+    Verb verb;
+    std::string_view name;
+    bool number;
+    bool text;
+};
+constexpr VerbName kVerbs[] = {
+    {Verb::Window, "window", true, false}, {Verb::Open, "open", true, true},
+    {Verb::Play, "play", false, false},    {Verb::Pause, "pause", false, false},
+    {Verb::Stop, "stop", false, false},    {Verb::Seek, "seek", true, false},
+    {Verb::Volume, "volume", true, false}, {Verb::Mute, "mute", true, false},
+    {Verb::Snapshot, "snapshot", false, true}, {Verb::Read, "read", true, false},
+};
+
+// Bytes that would end the line or split it into words, and the escape
+// itself, as %XX; everything else as it is.
+std::string Escape(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const unsigned char c : text) {
+        if (c <= 0x20 || c == '%' || c == 0x7f) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool Unescape(std::string_view text, std::string& out)
+{
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c <= 0x20 || c == 0x7f)
+            return false;
+        if (c != '%') {
+            out += static_cast<char>(c);
+            continue;
+        }
+        if (i + 2 >= text.size())
+            return false;
+        const int high = HexValue(text[i + 1]);
+        const int low = HexValue(text[i + 2]);
+        if (high < 0 || low < 0)
+            return false;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    return true;
+}
+
+// Splits off the first space-separated word.
+std::string_view NextWord(std::string_view& line)
+{
+    const std::size_t space = line.find(' ');
+    std::string_view word = line.substr(0, space);
+    line = space == std::string_view::npos ? std::string_view() : line.substr(space + 1);
+    return word;
+}
+
+bool ToNumber(std::string_view word, std::int64_t& value)
+{
+    if (word.empty())
+        return false;
+    const char* end = word.data() + word.size();
+    const auto [ptr, error] = std::from_chars(word.data(), end, value);
+    return error == std::errc() && ptr == end;
+}
+
+} // namespace
+
+std::string Encode(const Command& command)
+{
+    for (const VerbName& v : kVerbs) {
+        if (v.verb != command.verb)
+            continue;
+        std::string line(v.name);
+        if (v.number)
+            line += ' ' + std::to_string(command.number);
+        if (v.text)
+            line += ' ' + Escape(command.text);
+        return line + '\n';
+    }
+    return "\n";
+}
+
+bool Decode(std::string_view line, Command& command)
+{
+    const std::string_view name = NextWord(line);
+    const auto v = std::find_if(std::begin(kVerbs), std::end(kVerbs),
+                                [name](const VerbName& each) { return each.name == name; });
+    if (v == std::end(kVerbs))
+        return false;
+    Command read;
+    read.verb = v->verb;
+    if (v->number && !ToNumber(NextWord(line), read.number))
+        return false;
+    if (v->text) {
+        // An empty text is an empty word: the line ends in its space.
+        const std::string_view word = NextWord(line);
+        if (!Unescape(word, read.text))
+            return false;
+    }
+    if (!line.empty())
+        return false;
+    command = std::move(read);
+    return true;
+}
+
+std::string Encode(const Reply& reply)
+{
+    switch (reply.kind) {
+    case Kind::Ready:
+        return "ready\n";
+    case Kind::Failed:
+        return "failed\n";
+    case Kind::Done:
+        return "done\n";
+    case Kind::Reading:
+        return "reading " + std::to_string(reply.read) + ' ' + std::to_string(reply.time) + ' ' + std::to_string(reply.length) + ' ' +
+               std::to_string(reply.volume) + ' ' + (reply.mute ? "1" : "0") + '\n';
+    case Kind::Event:
+        return "event " + std::to_string(reply.event) + ' ' + std::to_string(reply.value) + '\n';
+    }
+    return "\n";
+}
+
+bool Decode(std::string_view line, Reply& reply)
+{
+    const std::string_view name = NextWord(line);
+    Reply read;
+    std::int64_t numbers[5] = {};
+    std::size_t count = 0;
+    if (name == "ready")
+        read.kind = Kind::Ready;
+    else if (name == "failed")
+        read.kind = Kind::Failed;
+    else if (name == "done")
+        read.kind = Kind::Done;
+    else if (name == "reading")
+        read.kind = Kind::Reading, count = 5;
+    else if (name == "event")
+        read.kind = Kind::Event, count = 2;
+    else
+        return false;
+    for (std::size_t i = 0; i < count; ++i)
+        if (!ToNumber(NextWord(line), numbers[i]))
+            return false;
+    if (!line.empty())
+        return false;
+    if (read.kind == Kind::Reading) {
+        read.read = static_cast<int>(numbers[0] & 15);
+        read.time = numbers[1];
+        read.length = numbers[2];
+        read.volume = static_cast<int>(std::clamp<std::int64_t>(numbers[3], -1, 1000));
+        read.mute = numbers[4] != 0;
+    } else if (read.kind == Kind::Event) {
+        read.event = static_cast<int>(std::clamp<std::int64_t>(numbers[0], 0, 0xffff));
+        read.value = numbers[1];
+    }
+    reply = read;
+    return true;
+}
+
+void Enqueue(std::deque<Command>& pending, Command next)
+{
+    const auto drop = [&pending](std::initializer_list<Verb> verbs) {
+        pending.erase(std::remove_if(pending.begin(), pending.end(),
+                                     [verbs](const Command& c) {
+                                         return std::find(verbs.begin(), verbs.end(), c.verb) !=
+                                                verbs.end();
+                                     }),
+                      pending.end());
+    };
+    switch (next.verb) {
+    case Verb::Open:
+        drop({Verb::Open, Verb::Play, Verb::Pause, Verb::Stop, Verb::Seek});
+        break;
+    case Verb::Stop:
+        drop({Verb::Play, Verb::Pause, Verb::Seek, Verb::Stop});
+        break;
+    case Verb::Seek:
+        if (!pending.empty() && pending.back().verb == Verb::Seek)
+            pending.pop_back();
+        break;
+    case Verb::Volume:
+    case Verb::Mute:
+    case Verb::Window:
+        drop({next.verb});
+        break;
+    case Verb::Pause:
+        if (!pending.empty() && pending.back().verb == Verb::Pause) {
+            pending.pop_back();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    pending.push_back(std::move(next));
+}
+
+std::int64_t BoundSeek(std::int64_t targetMs, std::int64_t lengthMs)
+{
+    const std::int64_t target = std::max<std::int64_t>(targetMs, 0);
+    if (lengthMs > 0)
+        return std::min(target, lengthMs);
+    return target <= kUnknownLengthSeekLimitMs ? target : -1;
+}
+
+int BoundVolume(int percent)
+{
+    return std::clamp(percent, 0, 100);
+}
+
+} // namespace player

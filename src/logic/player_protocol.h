@@ -1,0 +1,85 @@
+// The lines between the engine and its player process (corvanite-play): one
+// command at a time down, one "done" back for each, with libvlc's events and
+// the player's readings between. Text, one line each, so that a person can
+// read a trace of it; a name or address is escaped so that it stays on its
+// line whatever bytes it holds. No Qt, no libvlc: both ends link it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace player {
+
+enum class Verb
+{
+    Window,   // number: the native window id to draw into
+    Open,     // text: a path, or an address; number: where to start (ms), or -1
+    Play,
+    Pause,    // toggles
+    Stop,
+    Seek,     // number: the time to go to (ms)
+    Volume,   // number: percent
+    Mute,     // number: 0 or 1
+    Snapshot, // text: the file to write
+    Read      // number: what to read (kRead*), answered with a Reading before Done
+};
+
+inline constexpr int kReadTime = 1;
+inline constexpr int kReadLength = 2;
+inline constexpr int kReadVolume = 4;
+inline constexpr int kReadMute = 8;
+
+struct Command
+{
+    Verb verb = Verb::Play;
+    std::int64_t number = 0;
+    std::string text; // bytes, UTF-8 for names that are
+};
+
+enum class Kind
+{
+    Ready,   // the player has libvlc and a media player
+    Failed,  // it has not: no command will do anything
+    Done,    // the command sent last has returned from libvlc
+    Reading, // time, length, volume, mute, read now
+    Event    // one of libvlc's events (kEngine* in CMediaEngine.h)
+};
+
+struct Reply
+{
+    Kind kind = Kind::Done;
+    int event = 0;            // Event: libvlc's event type
+    std::int64_t value = 0;   // Event: new time, new length (ms) or flag (0/1)
+    int read = 0;             // Reading: what was read (kRead*); the rest is not
+    std::int64_t time = -1;   // Reading, ms
+    std::int64_t length = -1; // Reading, ms
+    int volume = -1;          // Reading, percent
+    bool mute = false;        // Reading
+};
+
+// Each encodes to one line ending in '\n'; each decoder takes the line
+// without it, and refuses anything it did not write (false).
+std::string Encode(const Command& command);
+bool Decode(std::string_view line, Command& command);
+std::string Encode(const Reply& reply);
+bool Decode(std::string_view line, Reply& reply);
+
+// Adds next to the commands waiting for the player, so that the latest wish
+// wins: an open drops the transport and seeks queued before it (and an
+// earlier open: only the last is made); a stop drops the plays, pauses and
+// seeks before it; a seek, a volume, a mute or a window replaces one of its
+// kind still waiting; two pauses in a row cancel (Pause toggles).
+void Enqueue(std::deque<Command>& pending, Command next);
+
+// The bounds of what reaches libvlc, whatever a caller sent (ms, percent).
+// A seek goes into [0, length] when the length is known; with no known
+// length it goes no further than a day, and a target past that is refused
+// (nullopt-like: -1): libvlc carries times in microseconds, and a larger one
+// overflows into the stream's start.
+inline constexpr std::int64_t kUnknownLengthSeekLimitMs = 24LL * 3600 * 1000;
+std::int64_t BoundSeek(std::int64_t targetMs, std::int64_t lengthMs);
+int BoundVolume(int percent);
+
+} // namespace player

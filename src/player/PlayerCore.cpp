@@ -1,0 +1,558 @@
+// The only code that includes libvlc's header and calls libvlc: the player
+// process's side of player_protocol.h.
+#include "PlayerCore.h"
+
+#include "CMediaEngine.h"
+#include "CommandQueue.h"
+#include "log_lines.h"
+#include "player_protocol.h"
+#include "snapshot_file.h"
+#include "text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <atomic>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vlc/vlc.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+#if defined(__linux__)
+#include <dlfcn.h>
+#endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// Fixed start-up arguments. "-I dumy" names no interface that exists, which is
+// harmless: libvlc_new starts no interface of its own.
+const char* const kVlcArgs[] = {"-I", "dumy", "--ignore-config", "--plugin-path=./plugins"};
+
+// Argument sets tried in turn when a libvlc refuses some: first all four, then
+// without the plug-in path, then without the interface, then none. libvlc 3
+// takes all four, and prints "Warning: option --plugin-path no longer exists."
+// for the plug-in path, which it ignores (its plug-ins come from its own
+// folder); the arguments are the program's fixed ones all the same.
+struct ArgSet
+{
+    int first;
+    int count;
+};
+constexpr ArgSet kArgSets[] = {{0, 4}, {0, 3}, {2, 1}, {0, 0}};
+
+// libvlc's own log. It says the same thing hundreds of times a second in
+// ordinary use (with no sound device, each audio block retries the output),
+// and a user's session log is no place for it: quiet unless
+// CORVANITE_VLC_LOG is set (and not "0"), then each distinct line once and
+// its repeats as counts. One for the process: libvlc calls it from any of
+// its threads, and instances set aside or left to the process's end call it
+// to the last.
+class VlcLog
+{
+public:
+    static VlcLog& Instance()
+    {
+        static VlcLog* log = new VlcLog; // never destroyed: see _Exit at close
+        return *log;
+    }
+
+    static void Write(void* data, int level, const libvlc_log_t* context, const char* format,
+                      va_list args)
+    {
+        auto* self = static_cast<VlcLog*>(data);
+        if (!self->m_on)
+            return;
+        const char* module = nullptr;
+        const char* file = nullptr;
+        unsigned line = 0;
+        libvlc_log_get_context(context, &module, &file, &line);
+        static const char* const kLevels[] = {"debug", "", "notice", "warning", "error"};
+        const char* levelName = level >= 0 && level <= 4 ? kLevels[level] : "";
+        self->Print(std::string(module ? module : "") + " " + levelName, format, args);
+    }
+
+#if defined(__linux__)
+    // Two libraries below libvlc print on stderr by themselves: ALSA (14
+    // lines each time libvlc's ALSA output fails to open, for every audio
+    // block with no sound device) and FFmpeg's libavutil (a decoder's errors
+    // as playback stops). Their printers are set to ours, loaded as libvlc's
+    // modules would load them; a library that cannot be loaded prints
+    // nothing to quiet.
+    void QuietLibraries()
+    {
+        using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+        if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL))
+            if (auto set = reinterpret_cast<int (*)(AlsaHandler)>(
+                    dlsym(alsa, "snd_lib_error_set_handler")))
+                set(&AlsaError);
+        using AvHandler = void (*)(void*, int, const char*, va_list);
+        if (void* avutil = dlopen("libavutil.so.57", RTLD_NOW | RTLD_LOCAL))
+            if (auto set =
+                    reinterpret_cast<void (*)(AvHandler)>(dlsym(avutil, "av_log_set_callback")))
+                set(&AvError);
+    }
+#endif
+
+private:
+    VlcLog()
+    {
+        const char* setting = std::getenv("CORVANITE_VLC_LOG");
+        m_on = setting && *setting && std::string_view(setting) != "0";
+    }
+
+#if defined(__linux__)
+    static void AlsaError(const char* file, int line, const char* function, int, const char* format,
+                          ...)
+    {
+        VlcLog& self = Instance();
+        if (!self.m_on)
+            return;
+        va_list args;
+        va_start(args, format);
+        self.Print(std::string("alsa ") + (function ? function : "") + " (" + (file ? file : "") +
+                       ":" + std::to_string(line) + ")",
+                   format, args);
+        va_end(args);
+    }
+
+    // libavutil's levels: up to 16 (AV_LOG_ERROR) are errors, up to 24
+    // warnings; the rest (info, debug) is not printed even when asked for.
+    static void AvError(void*, int level, const char* format, va_list args)
+    {
+        VlcLog& self = Instance();
+        if (self.m_on && level <= 24)
+            self.Print(level <= 16 ? "avcodec error" : "avcodec warning", format, args);
+    }
+#endif
+
+    void Print(const std::string& source, const char* format, va_list args)
+    {
+        char text[1024];
+        std::vsnprintf(text, sizeof text, format, args);
+        // One line an entry: some messages carry their detail on a second.
+        std::string entry = "corvanite: libvlc " + source + ": " + text;
+        std::replace(entry.begin(), entry.end(), '\n', ' ');
+        std::lock_guard<std::mutex> guard(m_lock);
+        const std::string shown = m_lines.Take(entry);
+        if (!shown.empty())
+            std::fprintf(stderr, "%s\n", shown.c_str());
+    }
+
+    bool m_on = false;
+    std::mutex m_lock;
+    corvanite::RepeatedLines m_lines;
+};
+
+libvlc_instance_t* CreateInstance()
+{
+    for (const ArgSet& set : kArgSets) {
+        if (libvlc_instance_t* instance = libvlc_new(set.count, kVlcArgs + set.first)) {
+            libvlc_log_set(instance, &VlcLog::Write, &VlcLog::Instance());
+            if (set.count != 4)
+                std::fprintf(stderr,
+                             "corvanite: libvlc refused its start-up arguments; running with %d "
+                             "of them\n",
+                             set.count);
+            return instance;
+        }
+    }
+    std::fprintf(stderr, "corvanite: libvlc could not start; playback is unavailable\n");
+    return nullptr;
+}
+
+// libvlc draws into window, the platform's native window of the video area.
+void BindWindow(libvlc_media_player_t* player, NativeWindowId window)
+{
+#if defined(_WIN32)
+    libvlc_media_player_set_hwnd(player, reinterpret_cast<void*>(window));
+#elif defined(__APPLE__)
+    libvlc_media_player_set_nsobject(player, reinterpret_cast<void*>(window));
+#else
+    libvlc_media_player_set_xwindow(player, static_cast<uint32_t>(window));
+#endif
+}
+
+
+// Writes whole lines, whatever the other end does: a closed connection
+// loses them (the engine has gone, or given this player up).
+bool WriteAll(int fd, const std::string& text)
+{
+    std::size_t done = 0;
+    while (done < text.size()) {
+#if defined(_WIN32)
+        const int n = _write(fd, text.data() + done, static_cast<unsigned>(text.size() - done));
+#else
+        // A socket: MSG_NOSIGNAL keeps a closed end from raising SIGPIPE in a
+        // test process that runs the player on a thread.
+        ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK) // a pipe, run by hand
+            n = write(fd, text.data() + done, text.size() - done);
+#endif
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The replies, written by a thread of their own: libvlc's event threads
+// only queue theirs, never wait on the connection. A time change still
+// queued is replaced by the next one, so a slow reader gets the latest time
+// rather than a backlog.
+class Outbox
+{
+public:
+    explicit Outbox(int fd) : m_fd(fd), m_writer([this] { Write(); }) {}
+    ~Outbox()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_closing = true;
+        }
+        m_wake.notify_all();
+        m_writer.join();
+        // Ours from here: a worker left stuck by a test build must not write
+        // into a number the process has since given to another file.
+#if defined(_WIN32)
+        _close(m_fd);
+#else
+        close(m_fd);
+#endif
+    }
+
+    void Push(const player::Reply& reply)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (reply.kind == player::Kind::Event && reply.event == kEngineTimeChanged &&
+                !m_lines.empty() && m_lines.back().kind == player::Kind::Event &&
+                m_lines.back().event == kEngineTimeChanged)
+                m_lines.back() = reply;
+            else
+                m_lines.push_back(reply);
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void Write()
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_closing || !m_lines.empty(); });
+            if (m_lines.empty())
+                return;
+            std::string text;
+            for (const player::Reply& reply : m_lines)
+                text += player::Encode(reply);
+            m_lines.clear();
+            lock.unlock();
+            WriteAll(m_fd, text);
+            lock.lock();
+        }
+    }
+
+    const int m_fd;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::deque<player::Reply> m_lines;
+    bool m_closing = false;
+    std::thread m_writer; // last: starts once the rest is made
+};
+
+// One libvlc instance and media player, driven by the commands in order.
+class Player
+{
+public:
+    explicit Player(Outbox& out) : m_out(out)
+    {
+        m_instance = CreateInstance();
+        if (m_instance)
+            m_player = libvlc_media_player_new(m_instance);
+        if (!m_player) {
+            if (m_instance)
+                std::fprintf(stderr,
+                             "corvanite: libvlc gave no media player; playback is unavailable\n");
+            m_out.Push({player::Kind::Failed});
+            return;
+        }
+        // Clicks and keys in the video area belong to the window, not libvlc.
+        libvlc_video_set_mouse_input(m_player, 0);
+        libvlc_video_set_key_input(m_player, 0);
+        libvlc_event_manager_t* events = libvlc_media_player_event_manager(m_player);
+        for (const int type : kEngineEvents)
+            libvlc_event_attach(events, type, &Relay, this);
+        m_out.Push({player::Kind::Ready});
+    }
+
+    ~Player()
+    {
+        if (m_player) {
+            libvlc_event_manager_t* events = libvlc_media_player_event_manager(m_player);
+            // libvlc removes a listener under the lock it calls listeners
+            // with: no Relay runs after this.
+            for (const int type : kEngineEvents)
+                libvlc_event_detach(events, type, &Relay, this);
+            libvlc_media_player_release(m_player);
+        }
+        if (m_media)
+            libvlc_media_release(m_media);
+        if (m_instance)
+            libvlc_release(m_instance);
+    }
+
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    // On the commands' worker.
+    void Run(const player::Command& command)
+    {
+        if (m_player)
+            Act(command);
+        m_out.Push({player::Kind::Done});
+    }
+
+    // Posted by Relay: a Pause that came while the media was opening.
+    void PauseIfPlaying()
+    {
+        if (libvlc_media_player_get_state(m_player) == libvlc_Playing)
+            libvlc_media_player_pause(m_player);
+    }
+
+    void SetCommands(CommandQueue* commands) { m_commands = commands; }
+
+private:
+    void Act(const player::Command& command)
+    {
+        using player::Verb;
+        switch (command.verb) {
+        case Verb::Window:
+            BindWindow(m_player, static_cast<NativeWindowId>(command.number));
+            return;
+        case Verb::Open:
+            return Open(command.text, command.number);
+        case Verb::Play: {
+            m_pauseWhenPlaying = false;
+            // libvlc 3 ignores play() on media that has ended or failed;
+            // stopping first rewinds it so that Play starts from the beginning.
+            const libvlc_state_t state = libvlc_media_player_get_state(m_player);
+            if (state == libvlc_Ended || state == libvlc_Error)
+                libvlc_media_player_stop(m_player);
+            libvlc_media_player_play(m_player);
+            return;
+        }
+        case Verb::Pause: {
+            // Until the media plays (just after play(), while it opens) libvlc
+            // has nothing to pause and drops the request: it is kept for when
+            // the media plays (a second Pause takes it back, as the button
+            // toggles).
+            const libvlc_state_t state = libvlc_media_player_get_state(m_player);
+            if (state != libvlc_Playing && state != libvlc_Buffering && state != libvlc_Paused) {
+                m_pauseWhenPlaying = !m_pauseWhenPlaying;
+                return;
+            }
+            libvlc_media_player_pause(m_player);
+            return;
+        }
+        case Verb::Stop:
+            m_pauseWhenPlaying = false;
+            libvlc_media_player_stop(m_player);
+            return;
+        case Verb::Seek:
+            libvlc_media_player_set_time(m_player, command.number);
+            return;
+        case Verb::Volume:
+            libvlc_audio_set_volume(m_player, static_cast<int>(command.number));
+            return;
+        case Verb::Mute:
+            libvlc_audio_set_mute(m_player, command.number != 0 ? 1 : 0);
+            return;
+        case Verb::Snapshot:
+            return Snapshot(command.text);
+        case Verb::Read: {
+            player::Reply reading{player::Kind::Reading};
+            reading.read = static_cast<int>(command.number);
+            if (reading.read & player::kReadTime)
+                reading.time = libvlc_media_player_get_time(m_player);
+            if (reading.read & player::kReadLength)
+                reading.length = libvlc_media_player_get_length(m_player);
+            if (reading.read & player::kReadVolume)
+                reading.volume = libvlc_audio_get_volume(m_player);
+            // Without an audio output libvlc answers -1 (undefined), read as muted.
+            if (reading.read & player::kReadMute)
+                reading.mute = libvlc_audio_get_mute(m_player) != 0;
+            m_out.Push(reading);
+            return;
+        }
+        }
+    }
+
+    void Open(const std::string& text, std::int64_t startMs)
+    {
+#if defined(__linux__)
+        // Before anything is decoded or played.
+        static std::once_flag quiet;
+        std::call_once(quiet, [] { VlcLog::Instance().QuietLibraries(); });
+#endif
+        m_pauseWhenPlaying = false;
+        // An address given as a path would be taken for a file named "http:"
+        // below the working directory; libvlc wants it as a location.
+        const bool address = corvanite::HasUrlScheme(std::u16string(text.begin(), text.end()));
+        libvlc_media_t* media = address ? libvlc_media_new_location(m_instance, text.c_str())
+                                        : libvlc_media_new_path(m_instance, text.c_str());
+        if (media && startMs > 0) {
+            // A fresh player taking over from one that was given up goes on
+            // where that one was.
+            const std::string option = ":start-time=" + std::to_string(startMs / 1000) + "." +
+                                       std::to_string(startMs % 1000 / 100);
+            libvlc_media_add_option(media, option.c_str());
+        }
+        libvlc_media_player_set_media(m_player, media);
+        // The player keeps its own reference to the item it plays.
+        if (libvlc_media_t* previous = std::exchange(m_media, media))
+            libvlc_media_release(previous);
+    }
+
+    void Snapshot(const std::string& target)
+    {
+        // libvlc writes in place and leaves what it could not finish (a full
+        // disk leaves a cut PNG over the old picture): it writes beside the
+        // target, and the target is replaced only by a whole picture.
+        const std::string temp = corvanite::MakeSnapshotTemp(target);
+        if (temp.empty())
+            return;
+        libvlc_video_take_snapshot(m_player, 0, temp.c_str(), 640, 480);
+        corvanite::CommitSnapshot(temp, target);
+    }
+
+    // libvlc's event thread: copy, queue, return. Never a libvlc call here.
+    static void Relay(const libvlc_event_t* event, void* data)
+    {
+        auto* self = static_cast<Player*>(data);
+        player::Reply reply{player::Kind::Event};
+        reply.event = event->type;
+        if (event->type == libvlc_MediaPlayerTimeChanged)
+            reply.value = event->u.media_player_time_changed.new_time;
+        else if (event->type == libvlc_MediaPlayerLengthChanged)
+            reply.value = event->u.media_player_length_changed.new_length;
+        else if (event->type == libvlc_MediaPlayerSeekableChanged)
+            reply.value = event->u.media_player_seekable_changed.new_seekable != 0;
+        else if (event->type == libvlc_MediaPlayerPausableChanged)
+            reply.value = event->u.media_player_pausable_changed.new_pausable != 0;
+        if (event->type == libvlc_MediaPlayerPlaying && self->m_pauseWhenPlaying.exchange(false) &&
+            self->m_commands)
+            self->m_commands->Post([self] { self->PauseIfPlaying(); }, 0);
+        self->m_out.Push(reply);
+    }
+
+    Outbox& m_out;
+    libvlc_instance_t* m_instance = nullptr;
+    libvlc_media_player_t* m_player = nullptr;
+    libvlc_media_t* m_media = nullptr;
+    CommandQueue* m_commands = nullptr;
+    // Set and cleared by commands on the worker, taken by Relay.
+    std::atomic<bool> m_pauseWhenPlaying{false};
+};
+
+// Reads lines from fd; false at its end.
+class LineReader
+{
+public:
+    explicit LineReader(int fd) : m_fd(fd) {}
+    bool Next(std::string& line)
+    {
+        for (;;) {
+            const std::size_t end = m_buffer.find('\n');
+            if (end != std::string::npos) {
+                line = m_buffer.substr(0, end);
+                m_buffer.erase(0, end + 1);
+                return true;
+            }
+            char chunk[4096];
+#if defined(_WIN32)
+            const int n = _read(m_fd, chunk, sizeof chunk);
+#else
+            const ssize_t n = read(m_fd, chunk, sizeof chunk);
+#endif
+            if (n <= 0)
+                return false;
+            m_buffer.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+
+private:
+    int m_fd;
+    std::string m_buffer;
+};
+
+} // namespace
+
+// Our copies of the event numbers must be libvlc's.
+static_assert(kEnginePlaying == libvlc_MediaPlayerPlaying);
+static_assert(kEnginePaused == libvlc_MediaPlayerPaused);
+static_assert(kEngineStopped == libvlc_MediaPlayerStopped);
+static_assert(kEngineEndReached == libvlc_MediaPlayerEndReached);
+static_assert(kEngineError == libvlc_MediaPlayerEncounteredError);
+static_assert(kEngineTimeChanged == libvlc_MediaPlayerTimeChanged);
+static_assert(kEngineSeekableChanged == libvlc_MediaPlayerSeekableChanged);
+static_assert(kEnginePausableChanged == libvlc_MediaPlayerPausableChanged);
+static_assert(kEngineLengthChanged == libvlc_MediaPlayerLengthChanged);
+
+namespace player {
+
+void PrepareProcess()
+{
+#if defined(__GLIBC__)
+    // libvlc starts short-lived threads for every media it opens (input,
+    // demux, decoders, outputs). glibc gives contending threads arenas of
+    // their own, up to 8 per core, and keeps what they held after they end:
+    // resident memory then climbs with each open. Two arenas serve a player.
+    mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
+int RunPlayer(int inFd, int outFd, int releaseWaitMs)
+{
+    auto out = std::make_shared<Outbox>(outFd);
+    // Made on the worker, as every libvlc call of this player.
+    auto commands = std::make_unique<CommandQueue>();
+    auto made = std::make_shared<Player*>(nullptr);
+    commands->Post(
+        [out, made, queue = commands.get()] {
+            *made = new Player(*out);
+            (*made)->SetCommands(queue);
+        },
+        0);
+    LineReader in(inFd);
+    std::string line;
+    while (in.Next(line)) {
+        player::Command command;
+        if (!player::Decode(line, command))
+            continue; // not ours: nothing to do
+        commands->Post([made, command] { (*made)->Run(command); }, 0);
+    }
+    // The engine has gone or given this player up: release it, then end. The
+    // outbox and the player go last, on the worker, should it be stuck.
+    commands->Shutdown(
+        [out, made] {
+            (*made)->SetCommands(nullptr);
+            delete *made;
+        },
+        releaseWaitMs);
+    return 0;
+}
+
+} // namespace player

@@ -1,0 +1,36 @@
+// corvanite-play: the player's playback, in a process the player can end
+// whatever libvlc is doing (a read from a dead server never returns, and no
+// thread can take it back). Its stdin and stdout are the engine's connection
+// (player_protocol.h); it draws into the window the engine names.
+#include "PlayerCore.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#if defined(__linux__)
+#include <sys/prctl.h>
+#endif
+#if defined(CORVANITE_HAVE_X11)
+#include <X11/Xlib.h>
+#endif
+
+int main()
+{
+#if defined(__linux__)
+    // Ends with the player, however that ends; stdin's end tells it the same
+    // when the player closes it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
+    player::PrepareProcess();
+#if defined(CORVANITE_HAVE_X11)
+    // libvlc's video outputs may talk to the X server from their own threads
+    // through Xlib, which must know that before anyone opens a display.
+    XInitThreads();
+#endif
+    // Bounded by the engine's own wait: past it the engine ends this process.
+    player::RunPlayer(0, 1, 10000);
+    // A libvlc call a dead server holds may still run on a thread: the
+    // exit-time destructors must not run under it.
+    std::fflush(nullptr);
+    std::_Exit(0);
+}

@@ -1,0 +1,87 @@
+// The tests' way to start the player: the player process's own code, run on
+// a thread of the test against the libvlc test double, so that a test reads
+// what reached libvlc. Ending it closes its connection; a thread stuck in a
+// libvlc call of the double is left to return when the test lets it.
+#include "PlayerLink.h"
+
+#include "CMediaEngine.h"
+#include "PlayerCore.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+struct Running
+{
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+};
+
+} // namespace
+
+std::string DefaultPlayerProgram()
+{
+    return "(a thread of the test)";
+}
+
+bool StartPlayer(const std::string&, PlayerLink& link)
+{
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return false;
+    auto running = std::make_shared<Running>();
+    std::thread([theirs = ends[1], running] {
+        // The player's writer owns its end once started; a second descriptor
+        // for reading, closed here.
+        const int input = dup(theirs);
+        player::RunPlayer(input, theirs, 500);
+        close(input);
+        std::lock_guard<std::mutex> lock(running->lock);
+        running->done = true;
+        running->ended.notify_all();
+    }).detach();
+    // Made before the engine goes on, as the tests read the double at once:
+    // the player's first line (ready or failed) is waiting, unread.
+    char first = 0;
+    recv(ends[0], &first, 1, MSG_PEEK);
+    link.fd = ends[0];
+    link.pid = 0;
+    link.thread = new std::shared_ptr<Running>(running);
+    return true;
+}
+
+void EndPlayer(PlayerLink& link, int graceMs)
+{
+    auto* running = static_cast<std::shared_ptr<Running>*>(link.thread);
+    if (!running)
+        return;
+    // Both ways: the player's input ends, and so does our reader's.
+    shutdown(link.fd, SHUT_RDWR);
+    {
+        std::unique_lock<std::mutex> lock((*running)->lock);
+        (*running)->ended.wait_for(lock, std::chrono::milliseconds(graceMs),
+                                   [&] { return (*running)->done; });
+    }
+    delete running;
+    link.thread = nullptr;
+}
+
+namespace {
+// Every command of the tests' engine acts as a call, even on a slow
+// (sanitized) run, and the player is ready before the first: a test reads
+// the double right after the call it checks.
+const bool kCallsWait = [] {
+    EngineLimits limits = CMediaEngine::Limits();
+    limits.callWaitMs = 20000;
+    limits.startWaitMs = 20000;
+    CMediaEngine::SetLimits(limits);
+    return true;
+}();
+} // namespace
