@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
-#include <X11/Xlib.h>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -42,7 +41,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return 2;
-    XInitThreads();
+    CMediaEngine::SetPlayerProgram(CORVANITE_PLAYER_PROGRAM);
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     TimingApp app(argc, argv);
     const QString clip = QString::fromLocal8Bit(argv[1]);

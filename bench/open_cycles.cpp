@@ -1,8 +1,8 @@
 // Memory over many opens: opens a clip, plays it until its first frames
 // are shown, stops; N times. Through Corvanite's engine, with the process
 // set up as the player sets it up, or (--floor) through libvlc alone.
-// Prints the resident memory (KiB) after the first cycle, after 20, and at
-// the end.
+// Prints the resident memory (KiB, with the engine's player process) after
+// the first cycle, after 20, and at the end.
 // usage: open_cycles [--floor] FILE CYCLES
 #include "CMediaEngine.h"
 
@@ -11,20 +11,36 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <string>
 #include <thread>
 #include <vlc/vlc.h>
 
 namespace {
-long RssKiB()
+long RssKiB(const std::string& pid = "self")
 {
-    std::ifstream status("/proc/self/status");
+    std::ifstream status("/proc/" + pid + "/status");
     std::string line;
     while (std::getline(status, line))
         if (line.rfind("VmRSS:", 0) == 0)
             return std::strtol(line.c_str() + 6, nullptr, 10);
-    return -1;
+    return 0;
+}
+
+// This process and the player processes it started (the engine's), as the
+// user's machine carries both.
+long TreeRssKiB()
+{
+    long total = RssKiB();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream children(entry.path() / "children");
+        std::string child;
+        while (children >> child)
+            total += RssKiB(child);
+    }
+    return total;
 }
 
 template <typename GetTime> void WaitPlaying(GetTime time)
@@ -42,7 +58,7 @@ int main(int argc, char** argv)
     const char* file = argv[1 + (floor ? 1 : 0)];
     const int cycles = std::atoi(argv[2 + (floor ? 1 : 0)]);
     if (!floor)
-        CMediaEngine::PrepareProcess();
+        CMediaEngine::SetPlayerProgram(CORVANITE_PLAYER_PROGRAM);
     XInitThreads();
     Display* display = XOpenDisplay(nullptr);
     if (!display)
@@ -55,9 +71,9 @@ int main(int argc, char** argv)
     long first = 0, twenty = 0;
     const auto note = [&](int i) {
         if (i == 0)
-            first = RssKiB();
+            first = TreeRssKiB();
         if (i == 19)
-            twenty = RssKiB();
+            twenty = TreeRssKiB();
     };
     if (floor) {
         const char* const args[] = {"-I", "dumy", "--ignore-config", "--plugin-path=./plugins"};
@@ -89,7 +105,7 @@ int main(int argc, char** argv)
             note(i);
         }
     }
-    std::printf("%ld %ld %ld\n", first, twenty, RssKiB());
+    std::printf("%ld %ld %ld\n", first, twenty, TreeRssKiB());
     XCloseDisplay(display);
     return 0;
 }

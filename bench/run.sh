@@ -88,6 +88,11 @@ set -- $(answer); a_tti=$1 a_early=$2 a_late=$3 a_stall=$4
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 peak_kib() { awk '/VmHWM/ { print $2 }' "/proc/$1/status"; }
+# The player and its playback process (corvanite-play), which decodes and
+# draws: their CPU ticks, and the sum of their peaks (KiB).
+play_pid() { pgrep -P "$1" -x corvanite-play | head -n 1; }
+player_ticks() { t=$(cpu_ticks "$1"); c=$(play_pid "$1"); [ -n "$c" ] && t=$((t + $(cpu_ticks "$c"))); echo "$t"; }
+player_peak_kib() { k=$(peak_kib "$1"); c=$(play_pid "$1"); [ -n "$c" ] && k=$((k + $(peak_kib "$c"))); echo "$k"; }
 # Peak RSS of the page helper and every Chromium process below it (KiB).
 page_peak_kib() {
     helper=$(pgrep -P "$1" -x corvanite-page) || { echo 0; return; }
@@ -119,7 +124,7 @@ play_corvanite() {
     # As the tests type a path: the dialog's completer follows each key.
     xdotool windowfocus --sync "$dialog" 2> /dev/null || true
     sleep 0.5; xdotool type --delay 5 "$clip"; sleep 0.3
-    start=$(cpu_ticks "$pid")
+    start=$(player_ticks "$pid")
     xdotool key Return
     if ! poll 100 no_window '^Open$'; then
         echo "bench: the Open dialog did not take the path" >&2; kill "$pid"
@@ -133,8 +138,8 @@ play_corvanite() {
         sleep 0.1
     done
     # The last second was idle (the clip had ended); it is counted.
-    end=$(cpu_ticks "$pid")
-    peak=$(peak_kib "$pid")
+    end=$(player_ticks "$pid")
+    peak=$(player_peak_kib "$pid")
     page=$(page_peak_kib "$pid")
     xdotool windowfocus --sync "$main" 2> /dev/null || true
     xdotool key Escape; reap "$pid" "the player after Esc"

@@ -175,3 +175,33 @@ QList<unsigned long> MappedTopLevels()
 }
 
 } // namespace testsupport
+
+namespace testsupport {
+
+int ThreadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+int ConnectionsTo(quint16 port)
+{
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    int count = 0;
+    table.readLine(); // the heading
+    while (!table.atEnd()) {
+        // sl local_address rem_address st ...: addresses as HEXIP:HEXPORT.
+        const QList<QByteArray> fields = table.readLine().simplified().split(' ');
+        if (fields.size() < 4)
+            continue;
+        const QByteArray remote = fields[2];
+        bool ok = false;
+        const uint remotePort = remote.mid(remote.indexOf(':') + 1).toUInt(&ok, 16);
+        if (ok && remotePort == port && fields[3] == "01")
+            ++count;
+    }
+    return count;
+}
+
+} // namespace testsupport

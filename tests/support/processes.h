@@ -16,6 +16,11 @@ QList<qint64> LiveProcesses(const QByteArray& what);
 qint64 ProcessCpuMs(qint64 pid);
 // Private resident memory (anonymous and shared-memory pages) in KiB; -1 once gone.
 qint64 ProcessPrivateKiB(qint64 pid);
+// Threads of this process.
+int ThreadCount();
+// Established TCP connections on the loopback to port, from any process
+// (the client's end, in /proc/net/tcp).
+int ConnectionsTo(quint16 port);
 // The atom names in a window's _NET_WM_STATE, and its WM_TRANSIENT_FOR (0: none).
 QList<QByteArray> WindowStates(unsigned long window);
 unsigned long TransientFor(unsigned long window);

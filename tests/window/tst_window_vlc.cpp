@@ -3,6 +3,7 @@
 // behind a stop that hangs, a storm of events, and the capture question,
 // whose "No" is proven by a snapshot that has not landed a second later.
 // Runs alone on the test command's X server.
+#include "processes.h"
 #include "test_support.h"
 #include "vlc_window_fixture.h"
 
@@ -158,37 +159,80 @@ private slots:
         QVERIFY2(closeMs < 1000, qPrintable(QString("closing took %1 ms").arg(closeMs)));
     }
 
-    // A server that accepts and never answers keeps libvlc's stop from
-    // returning (sftp: for minutes): Open and Play of a clip after it still
-    // play at once, on a fresh media player in the same window.
+    // A server that accepts and never answers keeps libvlc's stop (and the
+    // next open, which stops first) from returning: sftp for minutes. A clip
+    // opened after it still plays at once, in a fresh player process in the
+    // same window, with or without a Stop first, after one dead open or
+    // thirty; and no more than one player, with no connection to the dead
+    // server, is left.
     void deadServerLetsTheNextClipPlay_data()
     {
         QTest::addColumn<QString>("scheme");
-        QTest::newRow("sftp") << "sftp";
-        QTest::newRow("rtsp") << "rtsp";
+        QTest::addColumn<int>("deadOpens");
+        QTest::addColumn<bool>("stopFirst");
+        QTest::newRow("sftp, Stop") << "sftp" << 1 << true;
+        QTest::newRow("sftp, no Stop") << "sftp" << 1 << false;
+        QTest::newRow("rtsp, Stop") << "rtsp" << 1 << true;
+        QTest::newRow("30 sftp, no Stop") << "sftp" << 30 << false;
     }
     void deadServerLetsTheNextClipPlay()
     {
         QFETCH(QString, scheme);
+        QFETCH(int, deadOpens);
+        QFETCH(bool, stopFirst);
         QTcpServer silent;
         const QString url = SilentServer(silent, scheme);
         QVERIFY(!url.isEmpty());
-        AnswerStreamDialog(url, true);
-        MediaAction(W(), 2)->trigger();
-        QVERIFY(Connected(silent)); // libvlc waits for an answer
-        QTest::mouseClick(Child<QPushButton>(W(), "m_btnStop"), Qt::LeftButton);
-        QTest::qWait(600); // the stop hangs
+        const int threadsBefore = testsupport::ThreadCount();
+        for (int i = 0; i < deadOpens; ++i) {
+            m_dlg->OpenAsDropped(url);
+            QVERIFY(Connected(silent)); // libvlc waits for an answer
+        }
+        if (stopFirst) {
+            QTest::mouseClick(Child<QPushButton>(W(), "m_btnStop"), Qt::LeftButton);
+            QTest::qWait(600); // the stop hangs
+        }
         // Open and Play as a drop gives them (no file dialog to time). Left
-        // behind the stuck stop, the clip would not play for minutes; the
+        // behind the stuck call, the clip would not play for minutes; the
         // bound is generous for a loaded machine, the figure is printed.
         QElapsedTimer clock;
         clock.start();
         m_dlg->OpenAsDropped(MediaPath("clip.mp4"));
-        QTRY_VERIFY_WITH_TIMEOUT(TimeText(W()).endsWith("/00:00:04]"), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(TimeText(W()).endsWith("/00:00:04]"), 5000);
         qInfo("the clip played %lld ms after Open", clock.elapsed());
         QTRY_COMPARE_WITH_TIMEOUT(m_dlg->Playback().Status(), corvanite::PlaybackStatus::Playing,
                                   2000);
         QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 5000);
+        // What the dead server held went with its player.
+        QCOMPARE(testsupport::LiveDescendants(QCoreApplication::applicationPid(), "corvanite-play").size(), 1);
+        QTRY_COMPARE(testsupport::ConnectionsTo(silent.serverPort()), 0);
+        QVERIFY2(testsupport::ThreadCount() <= threadsBefore + 1,
+                 qPrintable(QString("%1 threads, %2 before")
+                                .arg(testsupport::ThreadCount())
+                                .arg(threadsBefore)));
+    }
+
+    // A flood of opens (a client calling OpenUri ten thousand times), then
+    // Stop: the UI answers a 10 ms timer within 200 ms throughout, and
+    // nothing plays after Stop.
+    void floodOfOpensThenStop()
+    {
+        testsupport::UiStallWatch stalls;
+        stalls.Start();
+        const QString clips[] = {MediaPath("clip.mp4"), MediaPath("long.mp4")};
+        for (int i = 0; i < 10000; ++i) {
+            m_dlg->OpenAsDropped(clips[i % 2]);
+            if (i % 100 == 0)
+                QCoreApplication::processEvents();
+        }
+        m_dlg->OnStop();
+        QTest::qWait(1500);
+        stalls.Stop();
+        QVERIFY2(stalls.Worst() < 200,
+                 qPrintable(QString("the UI stalled %1 ms").arg(stalls.Worst())));
+        QCOMPARE(m_dlg->Playback().Status(), corvanite::PlaybackStatus::Stopped);
+        QVERIFY(StaysFor(1000));
+        QCOMPARE(ElapsedSeconds(W()), 0);
     }
 
     // The user's order holds behind a dead server's stop: Open, Play, then

@@ -14,6 +14,12 @@ corvanite_add_test(tst_window_vlc SOURCES window/tst_window_vlc.cpp window/vlc_w
                    window/window_fixture.h MEDIA
                    LIBS corvanite_windows corvanite_engine corvanite_test_support
                    LABELS "window;vlc")
+# A seeded random run of the window's handlers: also built with both
+# sanitizers (labels teardown and events).
+corvanite_add_test(tst_window_random SOURCES window/tst_window_random.cpp
+                   window/vlc_window_fixture.h window/window_fixture.h MEDIA OWN_X TIMEOUT 600
+                   LIBS corvanite_windows corvanite_engine corvanite_test_support
+                   LABELS "window;vlc;teardown;events")
 corvanite_add_test(tst_window_playback SOURCES window/tst_window_playback.cpp
                    window/vlc_window_fixture.h window/window_fixture.h MEDIA OWN_X
                    LIBS corvanite_windows corvanite_engine corvanite_test_support
