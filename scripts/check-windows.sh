@@ -1,6 +1,7 @@
 #!/bin/sh
 # Compiles for Windows (mingw-w64, x86_64) what can be compiled here: the pure
-# logic layer and the engine against libvlc's public headers, to objects; and,
+# logic layer, the engine and the player against libvlc's public headers, to
+# objects; and,
 # for the window layer, its Qt-free headers after <windows.h>. Qt for Windows
 # is not packaged on Debian, so the Qt code itself is not compiled.
 # usage: check-windows.sh SOURCE_DIR
@@ -13,9 +14,9 @@ trap 'rm -rf "$work"' EXIT
 # libvlc's headers alone: the rest of /usr/include is Linux's, not Windows'.
 mkdir -p "$work/include"
 ln -s /usr/include/vlc "$work/include/vlc"
-flags="-std=c++17 -Wall -Wextra -Wpedantic -Werror -I$src/src/logic -I$src/src/engine -I$work/include"
+flags="-std=c++17 -Wall -Wextra -Wpedantic -Werror -I$src/src/logic -I$src/src/engine -I$src/src/player -I$work/include"
 n=0
-for f in "$src"/src/logic/*.cpp "$src"/src/engine/*.cpp; do
+for f in "$src"/src/logic/*.cpp "$src"/src/engine/*.cpp "$src"/src/player/*.cpp; do
     $cxx $flags -c "$f" -o "$work/$(basename "$f").o"
     n=$((n + 1))
 done
@@ -27,4 +28,4 @@ static_assert(res::kDialogInputControls[0].id == IDOK, "IDOK is the platform's")
 int main() { return IDCANCEL - 2; }
 CPP
 $cxx $flags -I"$src/src/res" -c "$work/headers.cpp" -o "$work/headers.o"
-echo "compiled for Windows: $n sources of the logic and engine layers, and the resource headers after <windows.h>"
+echo "compiled for Windows: $n sources of the logic, engine and player layers, and the resource headers after <windows.h>"

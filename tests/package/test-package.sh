@@ -24,6 +24,7 @@ deb=corvanite_${version}_$(dpkg --print-architecture).deb
 step "contents and control fields"
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' > "$work/contents"
 for f in /usr/bin/corvanite /usr/libexec/corvanite/corvanite-page \
+         /usr/libexec/corvanite/corvanite-play \
          /usr/share/applications/corvanite.desktop \
          /usr/share/icons/hicolor/scalable/apps/corvanite.svg \
          /usr/share/metainfo/com.corvanite.Corvanite.metainfo.xml \
@@ -69,6 +70,9 @@ helper=$(pgrep -P "$pid" -x corvanite-page) || fail "no page helper below the pl
 exe=$(readlink "/proc/$helper/exe")
 echo "page helper: $exe"
 [ "$exe" = "$root/usr/libexec/corvanite/corvanite-page" ] || fail "the helper is not the unpacked one"
+play=$(pgrep -P "$pid" -x corvanite-play) || fail "no player process below the player"
+[ "$(readlink "/proc/$play/exe")" = "$root/usr/libexec/corvanite/corvanite-play" ] ||
+    fail "the player process is not the unpacked one"
 escape_and_wait "$main"
 [ "$exit_status" -eq 0 ] || fail "exit code $exit_status"
 step "the tree is as it was"
