@@ -10,7 +10,27 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QSettings>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <memory>
+#if defined(Q_OS_UNIX)
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace {
+#if defined(Q_OS_UNIX)
+// SIGTERM (a session's logout, kill) written here by its handler, read on
+// the UI thread: the window closes as by its close box.
+int g_termPipe[2] = {-1, -1};
+void OnTerm(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(g_termPipe[0], &byte, 1);
+}
+#endif
+} // namespace
 
 void CCorvaniteApp::PrepareProcess()
 {
@@ -65,6 +85,22 @@ void CCorvaniteApp::InitInstance()
     CMprisService mpris(dlg.Playback());
     ConnectMprisToWindow(mpris, dlg);
     QTimer::singleShot(0, &mpris, [&mpris] { mpris.Register(); });
+#if defined(Q_OS_UNIX)
+    std::unique_ptr<QSocketNotifier> term;
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_termPipe) == 0) {
+        term = std::make_unique<QSocketNotifier>(g_termPipe[1], QSocketNotifier::Read);
+        connect(term.get(), &QSocketNotifier::activated, &dlg, [&dlg] {
+            char byte;
+            [[maybe_unused]] const ssize_t n = read(g_termPipe[1], &byte, 1);
+            dlg.close();
+        });
+        struct sigaction action = {};
+        action.sa_handler = OnTerm;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, nullptr);
+    }
+#endif
     dlg.show();
     m_exitCode = exec();
 }

@@ -82,9 +82,10 @@ poll 10 gone || fail "processes left behind: $(alive $ours | xargs -r ps -o pid=
 grep -i -E "webengine|chromium|qt.webenginecontext|\[[0-9:/.]*ERROR" "$log" &&
     fail "the player printed the web engine's output"
 
-step "Esc while libvlc waits on a dead server: the program ends at once"
 start_server 8 "$page_server" --dead
 dead_pid=$started_pid dead_port=$started_port
+for way in Esc SIGTERM; do
+step "$way while libvlc waits on a dead server: the program ends at once, leaving nothing"
 CORVANITE_AD_HOST="127.0.0.1:$port" QT_QPA_PLATFORM=xcb "$app" > "$log" 2>&1 &
 pid=$!
 main=$(find_window '^Corvanite$') || fail "main window did not appear"
@@ -104,12 +105,24 @@ wait_gone '^Open media$'
 # libvlc has connected to the dead server and waits for its answer.
 connected() { ss -Htn state established "( dport = :$dead_port )" | grep -q .; }
 poll 100 connected || fail "libvlc did not connect to the server"
+ours=$(descendants "$pid")
 start=$(date +%s%N)
-escape_and_wait "$main"
+if [ "$way" = Esc ]; then
+    escape_and_wait "$main"
+else
+    kill -TERM "$pid"
+    exit_status=0
+    wait "$pid" || exit_status=$?
+    pid=""
+fi
 took=$(( ($(date +%s%N) - start) / 1000000 ))
-echo "ended $took ms after Esc, exit code $exit_status"
+echo "ended $took ms after $way, exit code $exit_status"
 [ "$exit_status" -eq 0 ] || fail "exit code $exit_status"
 [ "$took" -lt 1500 ] || fail "ending took $took ms"
+poll 10 gone || fail "processes left behind: $(alive $ours | xargs -r ps -o pid=,args= -p)"
+disconnected() { ! connected; }
+poll 10 disconnected || fail "a connection to the dead server is left"
+done
 kill "$dead_pid" 2>/dev/null || true
 
 step "the player killed: nothing of the page is left within a second"
