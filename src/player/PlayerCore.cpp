@@ -410,9 +410,11 @@ private:
         m_pauseWhenPlaying = false;
         // An address given as a path would be taken for a file named "http:"
         // below the working directory; libvlc wants it as a location.
+        // No text: nothing open (a name the engine refused to play).
         const bool address = corvanite::HasUrlScheme(std::u16string(text.begin(), text.end()));
-        libvlc_media_t* media = address ? libvlc_media_new_location(m_instance, text.c_str())
-                                        : libvlc_media_new_path(m_instance, text.c_str());
+        libvlc_media_t* media = text.empty() ? nullptr
+                                : address    ? libvlc_media_new_location(m_instance, text.c_str())
+                                             : libvlc_media_new_path(m_instance, text.c_str());
         if (media && startMs > 0) {
             // A fresh player taking over from one that was given up goes on
             // where that one was.

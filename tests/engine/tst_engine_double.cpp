@@ -220,7 +220,6 @@ private slots:
         QTest::newRow("e acute") << QString(QChar(0xE9)) << QByteArray("\xC3\xA9") << false;
         QTest::newRow("surrogate pair")
             << QString::fromUcs4(U"/m/\U0001F3AC") << QByteArray("/m/\xF0\x9F\x8E\xAC") << false;
-        QTest::newRow("empty") << QString() << QByteArray() << false;
         QTest::newRow("blanks kept") << " /a b " << QByteArray(" /a b ") << false;
         QTest::newRow("http") << "http://127.0.0.1:81/x.ts"
                               << QByteArray("http://127.0.0.1:81/x.ts") << true;
@@ -242,6 +241,17 @@ private slots:
         QCOMPARE(s.mediaPaths.size(), std::size_t(location ? 0 : 1));
         const std::string& got = location ? s.mediaLocations[0] : s.mediaPaths[0];
         QCOMPARE(QByteArray::fromStdString(got), bytes);
+    }
+
+    // An empty name opens nothing (the player holds no media), as a refused
+    // one does.
+    void emptyNameOpensNothing()
+    {
+        CMediaEngine engine;
+        engine.OpenMedia(u"/tmp/a.mp4");
+        engine.OpenMedia(u"");
+        QCOMPARE(fakevlc::state().mediaPaths, std::vector<std::string>{"/tmp/a.mp4"});
+        QCOMPARE(fakevlc::state().playerMedia, nullptr);
     }
 
     void openDoesNotPlayAndReplaces()
@@ -286,6 +296,38 @@ private slots:
         QCOMPARE(callCount("libvlc_media_player_play"), 1);
         if (stops)
             QVERIFY(callIndex("libvlc_media_player_stop") < callIndex("libvlc_media_player_play"));
+    }
+
+    // A name that is not a plain file opens nothing: what was open goes,
+    // libvlc gets no media and no play, and Play reports an error (the
+    // window shows Stopped; there is no message). The next file plays.
+    void refusedNamesOpenNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("/dev/zero") << "/dev/zero";
+        QTest::newRow("a folder") << "/tmp";
+        QTest::newRow("a device as an address") << "file:///dev/urandom";
+    }
+    void refusedNamesOpenNothing()
+    {
+        QFETCH(QString, name);
+        Received received;
+        CMediaEngine engine;
+        engine.AttachEvent(&Record, &received);
+        engine.OpenMedia(u"/tmp/a.mp4");
+        engine.Play();
+        engine.OpenMedia(name.toStdU16String().c_str());
+        engine.Play();
+        QCOMPARE(fakevlc::state().mediaPaths, std::vector<std::string>{"/tmp/a.mp4"});
+        QVERIFY(fakevlc::state().mediaLocations.empty());
+        QCOMPARE(fakevlc::state().playerMedia, nullptr);
+        QCOMPARE(callCount("libvlc_media_player_play"), 1);
+        QTRY_COMPARE(received.Count(), std::size_t(1));
+        QCOMPARE(received.Last().type, kEngineError);
+        engine.OpenMedia(u"/tmp/b.mp4");
+        engine.Play();
+        QCOMPARE(callCount("libvlc_media_player_play"), 2);
+        QCOMPARE(fakevlc::state().mediaPaths.back(), std::string("/tmp/b.mp4"));
     }
 
     void releaseOrder()

@@ -3,10 +3,12 @@
 // on an X server of its own, beside other tests.
 #include "CDialogInput.h"
 #include "loopback_http_server.h"
+#include "processes.h"
 #include "test_support.h"
 #include "text.h"
 #include "vlc_window_fixture.h"
 
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLineEdit>
@@ -14,6 +16,8 @@
 #include <QMimeData>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace windowtest;
@@ -268,6 +272,63 @@ private slots:
         QVERIFY(W()->isVisible());
         OpenClip(MediaPath("clip.mp4"));
         QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 20000);
+    }
+
+    // Names that libvlc would read for ever (at 1.4 cores, showing Playing at
+    // 0 s) or take for a playlist: nothing plays, the status says Stopped,
+    // and the playback process stays idle. The next clip plays.
+    void endlessNamesPlayNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("/dev/zero") << "/dev/zero";
+        QTest::newRow("a folder of clips") << QFileInfo(MediaPath("clip.mp4")).path();
+        QTest::newRow("a FIFO") << "fifo";
+    }
+    void endlessNamesPlayNothing()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        if (name == "fifo") {
+            name = dir.filePath("fifo");
+            QVERIFY(mkfifo(QFile::encodeName(name).constData(), 0600) == 0);
+        }
+        const QList<qint64> players =
+            testsupport::LiveDescendants(QCoreApplication::applicationPid(), "corvanite-play");
+        QCOMPARE(players.size(), 1);
+        m_dlg->OpenAsDropped(name);
+        QTest::qWait(300);
+        const qint64 cpuBefore = testsupport::ProcessCpuMs(players[0]);
+        QTest::qWait(1500);
+        const qint64 cpuMs = testsupport::ProcessCpuMs(players[0]) - cpuBefore;
+        QVERIFY2(cpuMs < 300, qPrintable(QString("%1 ms of CPU in 1.5 s").arg(cpuMs)));
+        QCOMPARE(m_dlg->Playback().Status(), corvanite::PlaybackStatus::Stopped);
+        QCOMPARE(ElapsedSeconds(W()), 0);
+        m_dlg->OpenAsDropped(MediaPath("clip.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 20000);
+    }
+
+    // The playback process killed from outside (as a decoder's crash ends
+    // it): the window says Stopped, the media stays open, Play plays it again
+    // in a fresh process.
+    void playerDeathIsSurvived()
+    {
+        OpenClip(MediaPath("long.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 20000);
+        const QList<qint64> players =
+            testsupport::LiveDescendants(QCoreApplication::applicationPid(), "corvanite-play");
+        QCOMPARE(players.size(), 1);
+        QVERIFY(::kill(pid_t(players[0]), SIGKILL) == 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dlg->Playback().Status(), corvanite::PlaybackStatus::Stopped,
+                                  5000);
+        QVERIFY(StaysFor(1500));
+        QVERIFY(GroupTitle(W()).endsWith("long.mp4"));
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnPlay"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dlg->Playback().Status(), corvanite::PlaybackStatus::Playing,
+                                  20000);
+        const QList<qint64> now =
+            testsupport::LiveDescendants(QCoreApplication::applicationPid(), "corvanite-play");
+        QCOMPARE(now.size(), 1);
+        QVERIFY(now[0] != players[0]);
     }
 
     void escWhilePlayingStopsAndCloses()

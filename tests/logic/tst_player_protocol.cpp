@@ -1,0 +1,260 @@
+// The engine's lines to and from its player process, the order the commands
+// waiting for a busy player collapse into, the bounds on what a client sends,
+// and which local names play as files.
+#include "media_source.h"
+#include "player_protocol.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <limits>
+#include <sys/stat.h>
+
+using player::Command;
+using player::Verb;
+
+namespace {
+QString Verbs(const std::deque<Command>& pending)
+{
+    QStringList words;
+    for (const Command& c : pending)
+        words << QString::fromStdString(player::Encode(c)).trimmed();
+    return words.join(QStringLiteral(", "));
+}
+
+Command Parse(const QString& line)
+{
+    Command c;
+    if (!player::Decode(line.toStdString(), c))
+        qFatal("not a command: %s", qPrintable(line));
+    return c;
+}
+} // namespace
+
+class TstPlayerProtocol : public QObject
+{
+    Q_OBJECT
+private slots:
+    // Every command comes back as it went, whatever bytes its text holds.
+    void commandsRoundTrip_data()
+    {
+        QTest::addColumn<int>("verb");
+        QTest::addColumn<qint64>("number");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("window") << int(Verb::Window) << qint64(0x2a00007) << QByteArray()
+                                << QByteArray("window 44040199\n");
+        QTest::newRow("open, spaces and escapes")
+            << int(Verb::Open) << qint64(-1) << QByteArray("/tmp/a b%20c\n.mp4")
+            << QByteArray("open -1 /tmp/a%20b%2520c%0A.mp4\n");
+        QTest::newRow("open, not UTF-8") << int(Verb::Open) << qint64(12500)
+                                         << QByteArray("/tmp/bad\xff\xfe.mp4")
+                                         << QByteArray("open 12500 /tmp/bad\xff\xfe.mp4\n");
+        QTest::newRow("open nothing") << int(Verb::Open) << qint64(-1) << QByteArray()
+                                      << QByteArray("open -1 \n");
+        QTest::newRow("seek, largest") << int(Verb::Seek)
+                                       << std::numeric_limits<qint64>::max() << QByteArray()
+                                       << QByteArray("seek 9223372036854775807\n");
+        QTest::newRow("snapshot") << int(Verb::Snapshot) << qint64(0)
+                                  << QByteArray("/tmp/caf\xc3\xa9 1.png")
+                                  << QByteArray("snapshot /tmp/caf\xc3\xa9%201.png\n");
+        QTest::newRow("read") << int(Verb::Read) << qint64(15) << QByteArray()
+                              << QByteArray("read 15\n");
+        QTest::newRow("play") << int(Verb::Play) << qint64(0) << QByteArray()
+                              << QByteArray("play\n");
+    }
+    void commandsRoundTrip()
+    {
+        QFETCH(int, verb);
+        QFETCH(qint64, number);
+        QFETCH(QByteArray, text);
+        QFETCH(QByteArray, line);
+        const Command c{Verb(verb), number, text.toStdString()};
+        const std::string encoded = player::Encode(c);
+        QCOMPARE(QByteArray::fromStdString(encoded), line);
+        Command back;
+        QVERIFY(player::Decode(std::string_view(encoded).substr(0, encoded.size() - 1), back));
+        QCOMPARE(int(back.verb), verb);
+        QCOMPARE(qint64(back.number), number);
+        QCOMPARE(QByteArray::fromStdString(back.text), text);
+    }
+
+    // What neither end wrote is refused, as a whole line.
+    void garbageRefused_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("unknown verb") << QByteArray("format c:");
+        QTest::newRow("number missing") << QByteArray("seek");
+        QTest::newRow("number not a number") << QByteArray("seek 12x");
+        QTest::newRow("number too large") << QByteArray("seek 99999999999999999999");
+        QTest::newRow("words after") << QByteArray("play now");
+        QTest::newRow("text with a space") << QByteArray("open -1 a b");
+        QTest::newRow("cut escape") << QByteArray("snapshot /tmp/a%2");
+        QTest::newRow("bad escape") << QByteArray("snapshot /tmp/a%zz");
+        QTest::newRow("reply as command") << QByteArray("done");
+    }
+    void garbageRefused()
+    {
+        QFETCH(QByteArray, line);
+        Command c;
+        QVERIFY(!player::Decode(line.toStdString(), c));
+        player::Reply r;
+        if (line != "done")
+            QVERIFY(!player::Decode(line.toStdString(), r));
+    }
+
+    void repliesRoundTrip()
+    {
+        player::Reply event{player::Kind::Event};
+        event.event = 0x10b;
+        event.value = 3723999;
+        player::Reply reading{player::Kind::Reading};
+        reading.read = player::kReadTime | player::kReadMute;
+        reading.time = 5000;
+        reading.mute = true;
+        for (const player::Reply& r :
+             {player::Reply{player::Kind::Ready}, player::Reply{player::Kind::Failed},
+              player::Reply{player::Kind::Done}, event, reading}) {
+            const std::string line = player::Encode(r);
+            player::Reply back;
+            QVERIFY2(player::Decode(std::string_view(line).substr(0, line.size() - 1), back),
+                     line.c_str());
+            QCOMPARE(int(back.kind), int(r.kind));
+            QCOMPARE(back.event, r.event);
+            QCOMPARE(qint64(back.value), qint64(r.value));
+            QCOMPARE(back.read, r.read);
+            QCOMPARE(qint64(back.time), qint64(r.time));
+            QCOMPARE(back.mute, r.mute);
+        }
+    }
+
+    // The commands still waiting when the next comes: the latest wish wins.
+    void latestWishWins_data()
+    {
+        QTest::addColumn<QStringList>("sent");
+        QTest::addColumn<QString>("waiting");
+        QTest::newRow("opens: only the last")
+            << QStringList{"open -1 a", "play", "open -1 b", "play", "open -1 c", "play"}
+            << "open -1 c, play";
+        QTest::newRow("stop drops the transport, keeps the open")
+            << QStringList{"open -1 a", "play", "seek 5", "pause", "stop"} << "open -1 a, stop";
+        QTest::newRow("stop, stop") << QStringList{"stop", "stop"} << "stop";
+        QTest::newRow("seeks in a row: the last") << QStringList{"seek 1", "seek 2", "seek 3"}
+                                                  << "seek 3";
+        QTest::newRow("seeks around a pause")
+            << QStringList{"seek 1", "pause", "seek 2"} << "seek 1, pause, seek 2";
+        QTest::newRow("two pauses cancel") << QStringList{"play", "pause", "pause"} << "play";
+        QTest::newRow("three pauses: one") << QStringList{"pause", "pause", "pause"} << "pause";
+        QTest::newRow("volume and mute: the last of each")
+            << QStringList{"volume 10", "mute 1", "volume 20", "mute 0"} << "volume 20, mute 0";
+        QTest::newRow("kept across an open")
+            << QStringList{"window 7", "volume 10", "snapshot /s.png", "open -1 b"}
+            << "window 7, volume 10, snapshot /s.png, open -1 b";
+        QTest::newRow("ordinary order untouched")
+            << QStringList{"open -1 a", "play", "pause", "seek 100", "play"}
+            << "open -1 a, play, pause, seek 100, play";
+    }
+    void latestWishWins()
+    {
+        QFETCH(QStringList, sent);
+        QFETCH(QString, waiting);
+        std::deque<Command> pending;
+        for (const QString& line : sent)
+            player::Enqueue(pending, Parse(line));
+        QCOMPARE(Verbs(pending), waiting);
+    }
+
+    // A flood stays small: ten thousand opens and plays leave two commands.
+    void floodStaysSmall()
+    {
+        std::deque<Command> pending;
+        for (int i = 0; i < 10000; ++i) {
+            player::Enqueue(pending, {Verb::Open, -1, "f" + std::to_string(i)});
+            player::Enqueue(pending, {Verb::Play, 0, {}});
+        }
+        QCOMPARE(Verbs(pending), QString("open -1 f9999, play"));
+    }
+
+    // What reaches libvlc: bounded (stopped), and the ordinary let through.
+    void bounds_data()
+    {
+        QTest::addColumn<qint64>("target");
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<qint64>("sent"); // -1: refused
+        const qint64 max = std::numeric_limits<qint64>::max();
+        const qint64 min = std::numeric_limits<qint64>::min();
+        const qint64 day = player::kUnknownLengthSeekLimitMs;
+        // Stopped or held.
+        QTest::newRow("past the end") << qint64(90000) << qint64(60000) << qint64(60000);
+        QTest::newRow("largest, known length") << max << qint64(60000) << qint64(60000);
+        QTest::newRow("largest, no length") << max << qint64(-1) << qint64(-1);
+        QTest::newRow("past a day, no length") << day + 1 << qint64(0) << qint64(-1);
+        QTest::newRow("negative") << qint64(-5) << qint64(60000) << qint64(0);
+        QTest::newRow("smallest") << min << qint64(-1) << qint64(0);
+        // Let through.
+        QTest::newRow("inside") << qint64(30000) << qint64(60000) << qint64(30000);
+        QTest::newRow("the end") << qint64(60000) << qint64(60000) << qint64(60000);
+        QTest::newRow("start") << qint64(0) << qint64(60000) << qint64(0);
+        QTest::newRow("a stream, an hour in") << qint64(3600000) << qint64(-1) << qint64(3600000);
+        QTest::newRow("a stream, a day") << day << qint64(-1) << day;
+    }
+    void bounds()
+    {
+        QFETCH(qint64, target);
+        QFETCH(qint64, length);
+        QFETCH(qint64, sent);
+        QCOMPARE(qint64(player::BoundSeek(target, length)), sent);
+    }
+
+    void volumes()
+    {
+        QCOMPARE(player::BoundVolume(std::numeric_limits<int>::min()), 0);
+        QCOMPARE(player::BoundVolume(-1), 0);
+        QCOMPARE(player::BoundVolume(0), 0);
+        QCOMPARE(player::BoundVolume(57), 57);
+        QCOMPARE(player::BoundVolume(100), 100);
+        QCOMPARE(player::BoundVolume(101), 100);
+        QCOMPARE(player::BoundVolume(std::numeric_limits<int>::max()), 100);
+    }
+
+    // Names that would play for ever or as a playlist are stopped; plain
+    // files (or none yet) and addresses go to libvlc.
+    void playsAsFile_data()
+    {
+        QTest::addColumn<QString>("name"); // $DIR: the test's folder
+        QTest::addColumn<bool>("plays");
+        QTest::newRow("/dev/zero") << "/dev/zero" << false;
+        QTest::newRow("file:///dev/zero") << "file:///dev/zero" << false;
+        QTest::newRow("file://localhost/dev/null") << "file://localhost/dev/null" << false;
+        QTest::newRow("a folder") << "$DIR" << false;
+        QTest::newRow("a folder as an address") << "file://$DIR/" << false;
+        QTest::newRow("a FIFO") << "$DIR/fifo" << false;
+        QTest::newRow("a link to a device") << "$DIR/zero-link" << false;
+        QTest::newRow("a terminal") << "/dev/tty" << false;
+        QTest::newRow("a plain file") << "$DIR/clip.mp4" << true;
+        QTest::newRow("a plain file, escaped address") << "file://$DIR/clip%2Emp4" << true;
+        QTest::newRow("a link to a plain file") << "$DIR/clip-link" << true;
+        QTest::newRow("missing") << "$DIR/missing.mp4" << true;
+        QTest::newRow("http") << "http://h/dev/zero" << true;
+        QTest::newRow("dvd") << "dvd:///dev/sr0" << true;
+        QTest::newRow("another host's file") << "file://h/dev/zero" << true;
+    }
+    void playsAsFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, plays);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600) == 0);
+        QFile clip(dir.filePath("clip.mp4"));
+        QVERIFY(clip.open(QIODevice::WriteOnly) && clip.write("x") == 1);
+        clip.close();
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir.filePath("zero-link")));
+        QVERIFY(QFile::link(dir.filePath("clip.mp4"), dir.filePath("clip-link")));
+        const std::string text = name.replace("$DIR", dir.path()).toStdString();
+        QCOMPARE(corvanite::PlaysAsFile(corvanite::LocalFileOf(text)), plays);
+    }
+};
+
+QTEST_APPLESS_MAIN(TstPlayerProtocol)
+#include "tst_player_protocol.moc"
