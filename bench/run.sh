@@ -225,6 +225,13 @@ e_refresh=$(cut -d' ' -f1 "$work/e" | median)
 e_gap=$(cut -d' ' -f2 "$work/e" | median)
 e_count=$(cut -d' ' -f3 "$work/e" | median)
 
+# A dead sftp server, then a clip opened without Stop: ms from that Open to
+# the clip's first picture, and the playback processes left.
+i=0; : > "$work/d"
+while [ $i -lt "$runs" ]; do "$bin/bench/dead_server" "$clip" 2> /dev/null >> "$work/d" || true; i=$((i + 1)); done
+d_picture=$(cut -d' ' -f1 "$work/d" | median)
+d_players=$(cut -d' ' -f2 "$work/d" | median)
+
 # Memory over 200 open/play/stop cycles of a small clip: ours, and libvlc alone
 # doing the same (prints "after-first after-20 after-200" in KiB).
 small=$work/small.mp4
@@ -252,6 +259,8 @@ printf '%-44s %12s %12s\n' "  200 cycles / 1 cycle" "$(ratio "$c_200" "$c_first"
 printf '%-44s %12s\n' "UI time per position refresh (us)" "$e_refresh"
 printf '%-44s %12s\n' "position refreshes run in 8 s of play" "$e_count"
 printf '%-44s %12s\n' "largest UI event-loop gap while playing (ms)" "$e_gap"
+printf '%-44s %12s\n' "dead sftp server, then Open: first picture (ms)" "$d_picture"
+printf '%-44s %12s\n' "  playback processes left after it" "$d_players"
 echo
 printf '%-44s %12s %12s %12s\n' "1080p clip (libvlc) beside the page" "CPU (s)" "lost pics" "shown pics"
 echo "$page_rows" | while read -r page cpu lost shown; do
