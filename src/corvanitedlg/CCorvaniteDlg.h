@@ -69,9 +69,8 @@ public:
 
     // Where playback stands: what libvlc reported, and what the user set.
     const CPlaybackState& Playback() const { return m_playback; }
-    // The media last opened (a path or an address), and the volume shown.
+    // The media last opened (a path or an address).
     QString Media() const { return m_playback.Address(); }
-    int Volume() const;
 
     // What the desktop's media controls ask for, through the same paths as
     // the window's own controls: the volume trackbar moved to percent (0 to

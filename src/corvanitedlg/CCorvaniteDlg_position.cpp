@@ -49,7 +49,7 @@ void CCorvaniteDlg::TakeEngineEvents()
     bool timeMoved = false;
     for (const EngineEvent& event : events) {
         // Nothing is shown for an error: the window has no error message.
-        m_playback.OnEngineEvent(event);
+        m_playback.ReportEvent(event);
         timeMoved = timeMoved || event.type == kEngineTimeChanged;
     }
     if (!timeMoved)
@@ -94,12 +94,6 @@ void CCorvaniteDlg::OnMute()
     m_bMuted = !m_engine.GetMute();
     ShowMuteIcon(m_bMuted);
     m_engine.SetMute(m_bMuted);
-    m_playback.SetMuted(m_bMuted);
-}
-
-int CCorvaniteDlg::Volume() const
-{
-    return m_sliderVolume->value();
 }
 
 void CCorvaniteDlg::SetVolumeAsUser(int percent)
@@ -144,7 +138,6 @@ void CCorvaniteDlg::OnHScroll(QAbstractSlider* control)
         // The icon shows sound on again; the engine's own mute is left alone.
         m_bMuted = false;
         ShowMuteIcon(false);
-        m_playback.SetMuted(false);
     }
     if (control == m_sliderPosition) {
         const int p = m_sliderPosition->sliderPosition();

@@ -160,13 +160,6 @@ Changes PlaybackModel::SetVolume(int percent)
     return changes;
 }
 
-Changes PlaybackModel::SetMuted(bool muted)
-{
-    const Changes changes = muted != m_muted ? kMuteChanged : 0;
-    m_muted = muted;
-    return changes;
-}
-
 Changes PlaybackModel::SetFullScreen(bool on)
 {
     const Changes changes = on != m_fullScreen ? kFullScreenChanged : 0;

@@ -1,6 +1,11 @@
 // Where playback stands: the one record of it, fed by what libvlc reports and
-// by what the user set (volume, mute, full screen). The window's additions,
-// the desktop's media controls and accessibility read it and keep no copies.
+// by what the user set (volume, mute, full screen). The desktop's media
+// controls and accessibility read it and keep no copies. Two others hold
+// values of their own, for their own jobs: the window's m_length and m_bMuted
+// are the handlers' described state (the seek arithmetic's length, Mute's
+// toggle), and the engine keeps the last values libvlc gave (time, length,
+// volume, mute) to answer reads while its player is busy, and the user's
+// last wishes to set up a fresh player.
 // Pure logic, UI thread; times are milliseconds of a monotonic clock the
 // caller passes in.
 #pragma once
@@ -36,7 +41,6 @@ inline constexpr Changes kTrackChanged = 1u << 1; // another item: its address, 
 inline constexpr Changes kLengthChanged = 1u << 2;
 inline constexpr Changes kTimeChanged = 1u << 3;
 inline constexpr Changes kVolumeChanged = 1u << 4;
-inline constexpr Changes kMuteChanged = 1u << 5;
 inline constexpr Changes kSeekableChanged = 1u << 6;
 inline constexpr Changes kPausableChanged = 1u << 7;
 inline constexpr Changes kFullScreenChanged = 1u << 8;
@@ -60,7 +64,6 @@ public:
     // Milliseconds; -1 while stopped.
     std::int64_t Time() const { return m_time; }
     int Volume() const { return m_volume; } // percent, 0 to 100
-    bool Muted() const { return m_muted; }
     bool FullScreen() const { return m_fullScreen; }
     // What the current item allows, as libvlc last said; false while stopped,
     // since then there is nothing to seek or pause.
@@ -86,7 +89,6 @@ public:
     // was known of the old one is gone.
     Changes Opened(const std::u16string& address, std::int64_t nowMs);
     Changes SetVolume(int percent);
-    Changes SetMuted(bool muted);
     Changes SetFullScreen(bool on);
 
 private:
@@ -102,7 +104,6 @@ private:
     std::int64_t m_timeAt = 0;  // when m_time was reported, or the status changed
     std::int64_t m_seekAt = -1; // when a seek was last asked for; -1: none pending
     int m_volume = 0;
-    bool m_muted = false;
     bool m_fullScreen = false;
     bool m_seekable = false;
     bool m_pausable = false;

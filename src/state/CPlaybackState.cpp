@@ -27,7 +27,7 @@ void CPlaybackState::Apply(corvanite::Changes changes)
         emit Changed(changes);
 }
 
-void CPlaybackState::OnEngineEvent(const EngineEvent& event)
+void CPlaybackState::ReportEvent(const EngineEvent& event)
 {
     using corvanite::PlayerReport;
     switch (event.type) {
@@ -72,11 +72,6 @@ void CPlaybackState::Opened(const QString& address)
 void CPlaybackState::SetVolume(int percent)
 {
     Apply(m_model.SetVolume(percent));
-}
-
-void CPlaybackState::SetMuted(bool muted)
-{
-    Apply(m_model.SetMuted(muted));
 }
 
 void CPlaybackState::SetFullScreen(bool on)

@@ -25,19 +25,18 @@ public:
     MediaTime Length() const { return m_model.Length(); } // ms, -1 unknown
     MediaTime Time() const { return m_model.Time(); }     // ms, -1 stopped
     int Volume() const { return m_model.Volume(); }
-    bool Muted() const { return m_model.Muted(); }
     bool FullScreen() const { return m_model.FullScreen(); }
     bool Seekable() const { return m_model.Seekable(); }
     bool Pausable() const { return m_model.Pausable(); }
 
-    // A state, length, seekable or pausable event of the engine.
-    void OnEngineEvent(const EngineEvent& event);
+    // An event of the engine (state, time, length, seekable, pausable), in
+    // the order the player raised them.
+    void ReportEvent(const EngineEvent& event);
     // The time the engine reports (ms), after a time event or a seek.
     void ReportTime(MediaTime time);
     void SeekRequested();
     void Opened(const QString& address);
     void SetVolume(int percent);
-    void SetMuted(bool muted);
     void SetFullScreen(bool on);
 
 signals:

@@ -224,10 +224,9 @@ private slots:
         PlaybackModel model;
         QCOMPARE(model.SetVolume(40), kVolumeChanged);
         QCOMPARE(model.SetVolume(40), 0u);
-        QCOMPARE(model.SetMuted(true), kMuteChanged);
         QCOMPARE(model.SetFullScreen(true), kFullScreenChanged);
         QCOMPARE(model.SetFullScreen(true), 0u);
-        QVERIFY(model.Muted() && model.FullScreen());
+        QVERIFY(model.FullScreen());
         QCOMPARE(model.Volume(), 40);
     }
 
