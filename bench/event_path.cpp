@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     probe.setTimerType(Qt::PreciseTimer);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        if (!playing && dlg.Length() > 0)
+        if (!playing && dlg.Playback().Length() > 0)
             playing = true;
         if (playing && last >= 0)
             maxGapNs = std::max(maxGapNs, now - last);

@@ -188,7 +188,7 @@ void CCorvaniteDlg::OnInitDialog()
     InitTrackbars();
     const int volume = m_engine.GetVolume();
     m_sliderVolume->setValue(volume);
-    SetVolumeText(volume);
+    NoteVolume(volume);
     SetButtonIcons();
     TakeSizeMemo();
     CreateTooltips();
@@ -270,7 +270,7 @@ void CCorvaniteDlg::CreateTooltips()
             control->setToolTip(QString::fromLatin1(words.tooltip));
 }
 
-void CCorvaniteDlg::SetVolumeText(int volume)
+void CCorvaniteDlg::NoteVolume(int volume)
 {
     m_staticVolumePercent->setText(QString::number(volume));
     m_playback.SetVolume(volume);

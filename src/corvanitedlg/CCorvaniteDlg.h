@@ -51,12 +51,6 @@ public:
     void SetDriveLookup(DriveLookup lookup) { m_driveLookup = std::move(lookup); }
     static std::optional<corvanite::OpticalDrive> SystemOpticalDrive();
 
-    // State the handlers keep, for inspection.
-    bool IsMuted() const { return m_bMuted; }
-    MediaTime Length() const { return m_length; }
-    QWidget* ClientArea() const { return m_client; }
-    QSize MinTrackSize() const { return m_minTrackSize; }
-
     // The transport buttons' handlers, which the desktop's media controls
     // share with the buttons.
     void OnPlay();
@@ -65,12 +59,9 @@ public:
 
     // Full screen on and off; what a double-click on the video does.
     void SetFullScreen(bool on);
-    bool IsFullScreen() const { return m_fullScreen.Active(); }
 
     // Where playback stands: what libvlc reported, and what the user set.
     const CPlaybackState& Playback() const { return m_playback; }
-    // The media last opened (a path or an address).
-    QString Media() const { return m_playback.Address(); }
 
     // What the desktop's media controls ask for, through the same paths as
     // the window's own controls: the volume trackbar moved to percent (0 to
@@ -146,7 +137,9 @@ private:
     // No (default).
     bool ConfirmReplace(const QString& name);
     void OpenAndPlay(const QString& file);
-    void SetVolumeText(int volume);
+    // The volume now set: shown as its number, and recorded in the playback
+    // state (the media controls read it there).
+    void NoteVolume(int volume);
     bool VideoMouseEvent(QEvent* event);
     void OnPointerMoved();
     void OnPointerTimer();

@@ -134,7 +134,7 @@ void CCorvaniteDlg::OnHScroll(QAbstractSlider* control)
     if (control == m_sliderVolume) {
         const int v = m_sliderVolume->sliderPosition();
         m_engine.SetVolume(v);
-        SetVolumeText(v);
+        NoteVolume(v);
         // The icon shows sound on again; the engine's own mute is left alone.
         m_bMuted = false;
         ShowMuteIcon(false);

@@ -52,7 +52,6 @@ public:
     // ".instance<pid>" when another player holds it. False, quietly, when
     // there is no session bus.
     bool Register();
-    QString ServiceName() const { return m_serviceName; }
 
     bool CanQuit() const { return true; }
     bool CanRaise() const { return true; }
@@ -108,8 +107,9 @@ signals:
 
 private:
     QString TrackId() const;
-    // What clients were last told, by interface and property: what differs
-    // now goes out in one PropertiesChanged per interface.
+    // The properties clients hear of when they change, with their values
+    // now, for the root interface or the player's: compared with what they
+    // were last told, what differs goes out in one PropertiesChanged.
     QVariantMap Announced(bool root) const;
     void OnStateChanged(unsigned changes);
     void Flush();

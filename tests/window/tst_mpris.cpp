@@ -7,6 +7,7 @@
 #include "window_fixture.h"
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -92,7 +93,9 @@ private slots:
         m_mpris = std::make_unique<CMprisService>(m_dlg->Playback());
         ConnectMprisToWindow(*m_mpris, *m_dlg);
         QVERIFY(m_mpris->Register());
-        QCOMPARE(m_mpris->ServiceName(), QString("org.mpris.MediaPlayer2.corvanite"));
+        // The name a desktop looks for, as the bus has it.
+        QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QStringLiteral("org.mpris.MediaPlayer2.corvanite")));
     }
     void cleanup()
     {
@@ -210,7 +213,7 @@ private slots:
             QCOMPARE(Send("org.mpris.MediaPlayer2.Player.OpenUri", {"string:" + uri}), 0);
         QTest::qWait(300);
         QCOMPARE(GroupTitle(W()), title);
-        QCOMPARE(m_dlg->Media(), MediaPath("long.mp4"));
+        QCOMPARE(m_dlg->Playback().Address(), MediaPath("long.mp4"));
         // Wrong argument types are refused by the bus layer, not acted on.
         QVERIFY(Send("org.mpris.MediaPlayer2.Player.Seek", {"string:far"}) != 0);
         QCOMPARE(Ctl({"status"}), QString("Paused"));

@@ -449,7 +449,7 @@ private slots:
             QCOMPARE(TrackIdOf(v.toMap()), trackNow);
         if (trackNow != trackBefore)
             QVERIFY(!m_watch->Values("Metadata").isEmpty());
-        QCOMPARE(m_watch->Get(kRoot, "Fullscreen").toBool(), m_dlg->IsFullScreen());
+        QCOMPARE(m_watch->Get(kRoot, "Fullscreen").toBool(), m_dlg->isFullScreen());
         QCOMPARE(m_watch->Get("Rate").toDouble(), 1.0);
         QVERIFY(m_dlg->isVisible());
     }

@@ -44,7 +44,6 @@ private slots:
         fakevlc::fireTimeChanged(3723999);
         QTRY_COMPARE(TimeText(W()), QString("[01:02:03/01:30:00]"));
         QCOMPARE(Child<QSlider>(W(), "m_sliderPosition")->value(), 68);
-        QCOMPARE(m_dlg->Length(), MediaTime(5400000));
         // The refresh sets the trackbar; a program-set position never seeks.
         QCOMPARE(fakevlc::callCount("libvlc_media_player_set_time"), 0);
         // Beyond the length: handed to the trackbar, which bounds it.
@@ -96,7 +95,6 @@ private slots:
         libvlc.join();
         QTRY_COMPARE(TimeText(W()), QString("[00:00:30/00:02:00]"));
         QCOMPARE(Child<QSlider>(W(), "m_sliderPosition")->value(), 25);
-        QCOMPARE(m_dlg->Length(), MediaTime(120000));
     }
 
     // State events raised on a libvlc thread reach the window's playback
@@ -164,7 +162,7 @@ private slots:
         QTRY_COMPARE(m_dlg->Playback().Length(), MediaTime(4000));
         m_dlg->OpenAsDropped("/tmp/b & c.mp4");
         QCOMPARE(m_dlg->Playback().Length(), MediaTime(-1));
-        QCOMPARE(m_dlg->Media(), QString("/tmp/b & c.mp4"));
+        QCOMPARE(m_dlg->Playback().Address(), QString("/tmp/b & c.mp4"));
         QCOMPARE(GroupTitle(W()), QString("/tmp/b & c.mp4"));
         QCOMPARE(lengths, (std::vector<MediaTime>{4000, -1}));
         QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 1);
@@ -196,7 +194,7 @@ private slots:
         fakevlc::fire(libvlc_MediaPlayerSeekableChanged, 1);
         fakevlc::fire(libvlc_MediaPlayerPlaying);
         fakevlc::fireTimeChanged(1000);
-        QTRY_COMPARE(m_dlg->Length(), MediaTime(20000));
+        QTRY_COMPARE(TimeText(W()), QString("[00:00:01/00:00:20]"));
         QTRY_COMPARE(m_dlg->Playback().Status(), corvanite::PlaybackStatus::Playing);
         changes.clear();
         m_dlg->SeekAsUser(12000);
@@ -228,9 +226,11 @@ private slots:
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnStop"), Qt::LeftButton);
         QCOMPARE(TimeText(W()), QString("[00:00:00/00:04:56]"));
         QCOMPARE(Child<QSlider>(W(), "m_sliderPosition")->value(), 0);
-        QCOMPARE(m_dlg->Length(), MediaTime(0));
         QCOMPARE(fakevlc::callCount("libvlc_media_player_stop"), 2);
         QCOMPARE(fakevlc::callCount("libvlc_media_player_set_time"), 0);
+        // Stopped, the length is forgotten: a seek goes to the start.
+        QTest::keyClick(Child<QSlider>(W(), "m_sliderPosition"), Qt::Key_End);
+        QCOMPARE(fakevlc::state().setTime, (std::vector<std::int64_t>{0}));
         QCOMPARE(GroupTitle(W()), QString("Media control"));
     }
 
@@ -240,11 +240,11 @@ private slots:
         fakevlc::state().mute = 0;
         QTest::mouseClick(mute, Qt::LeftButton);
         QVERIFY(ShowsIcon(mute, ":/icons/sound_off.svg"));
-        QVERIFY(m_dlg->IsMuted());
+        QVERIFY(MuteShown(W()));
         fakevlc::state().mute = 1;
         QTest::mouseClick(mute, Qt::LeftButton);
         QVERIFY(ShowsIcon(mute, ":/icons/sound_on.svg"));
-        QVERIFY(!m_dlg->IsMuted());
+        QVERIFY(!MuteShown(W()));
         QCOMPARE(fakevlc::state().setMute, (std::vector<int>{1, 0}));
     }
 
@@ -253,7 +253,7 @@ private slots:
         auto* mute = Child<QPushButton>(W(), "m_btnMute");
         fakevlc::state().mute = -1; // no audio output: undefined
         QTest::mouseClick(mute, Qt::LeftButton);
-        QVERIFY(!m_dlg->IsMuted());
+        QVERIFY(!MuteShown(W()));
         QVERIFY(ShowsIcon(mute, ":/icons/sound_on.svg"));
         QCOMPARE(fakevlc::state().setMute, (std::vector<int>{0}));
     }
@@ -271,7 +271,7 @@ private slots:
         QCOMPARE(fakevlc::state().setVolume, (std::vector<int>{0}));
         QCOMPARE(Child<QLabel>(W(), "m_staticVolumePercent")->text(), QString("0"));
         QVERIFY(ShowsIcon(mute, ":/icons/sound_on.svg"));
-        QVERIFY(!m_dlg->IsMuted());
+        QVERIFY(!MuteShown(W()));
         QCOMPARE(fakevlc::state().setMute.size(), std::size_t(1));
         QTest::keyClick(volume, Qt::Key_Right);
         QCOMPARE(fakevlc::state().setVolume, (std::vector<int>{0, 1}));
@@ -283,7 +283,7 @@ private slots:
         fakevlc::state().length = 3600000;
         fakevlc::state().time = 0;
         fakevlc::fireTimeChanged(0);
-        QTRY_COMPARE(m_dlg->Length(), MediaTime(3600000));
+        QTRY_COMPARE(TimeText(W()), QString("[00:00:00/01:00:00]"));
         auto* position = Child<QSlider>(W(), "m_sliderPosition");
         position->setFocus();
         position->setValue(49); // as the refresh and Stop set it

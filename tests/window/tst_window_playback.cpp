@@ -65,7 +65,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(TimeText(W()).right(10), QString("/00:00:04]"), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(Position()->value() >= 25, 20000);
         QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 20000);
-        QCOMPARE(m_dlg->Length() / 100, MediaTime(4000 / 100));
+        QCOMPARE(m_dlg->Playback().Length() / 100, MediaTime(4000 / 100));
     }
 
     void pauseFreezesStopResets()
@@ -85,14 +85,13 @@ private slots:
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnStop"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(TimeText(W()), QString("[00:00:00/00:00:04]"), 2000);
         QCOMPARE(Position()->value(), 0);
-        QCOMPARE(m_dlg->Length(), MediaTime(0));
         QCOMPARE(GroupTitle(W()).isEmpty(), false);
     }
 
     void seekToHalf()
     {
         OpenClip(MediaPath("clip.mp4"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->Length() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->Playback().Length() > 0, 20000);
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
         Position()->setFocus();
         Position()->setSliderPosition(50); // as a drag to the middle
@@ -195,15 +194,16 @@ private slots:
         const WId videoWindow = video->winId();
 
         QTest::mouseDClick(video, Qt::LeftButton);
-        QVERIFY(m_dlg->IsFullScreen());
+        QVERIFY(m_dlg->Playback().FullScreen());
         QVERIFY(W()->windowState() & Qt::WindowFullScreen);
         QVERIFY(!W()->findChild<QMenuBar*>()->isVisible());
         QVERIFY(!Child<QGroupBox>(W(), "m_groupControls")->isVisible());
         for (const ButtonSpec& b : kButtons)
             QVERIFY2(!Child<QPushButton>(W(), b.member)->isVisible(), b.member);
         QVERIFY(!ad->isVisible());
-        QCOMPARE(m_dlg->ClientArea()->geometry(), W()->rect());
-        QCOMPARE(video->geometry(), m_dlg->ClientArea()->rect());
+        auto* client = Child<QWidget>(W(), "client");
+        QCOMPARE(client->geometry(), W()->rect());
+        QCOMPARE(video->geometry(), client->rect());
         QCOMPARE(video->winId(), videoWindow); // libvlc keeps drawing into the same window
         if (paused) {
             QVERIFY(StaysFor(600));
@@ -217,7 +217,7 @@ private slots:
             QTest::keyClick(W(), Qt::Key_Return);
         else
             QTest::mouseDClick(video, Qt::LeftButton);
-        QVERIFY(!m_dlg->IsFullScreen());
+        QVERIFY(!m_dlg->Playback().FullScreen());
         QVERIFY(W()->isVisible()); // the key only left full screen
         QVERIFY(!(W()->windowState() & Qt::WindowFullScreen));
         QTRY_COMPARE(W()->geometry(), before);

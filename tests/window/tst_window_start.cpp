@@ -262,7 +262,7 @@ private slots:
         QFETCH(int, dh);
         auto dlg = ShowWindow();
         QVERIFY(dlg);
-        QWidget* client = dlg->ClientArea();
+        auto* client = Child<QWidget>(dlg.get(), "client");
         auto* group = Child<QWidget>(dlg.get(), "m_groupControls");
         const char* strip[] = {"m_sliderPosition", "m_staticTime",
                                "m_btnPlay",        "m_btnPause",
@@ -293,7 +293,6 @@ private slots:
         QVERIFY(dlg);
         const QSize start = dlg->size();
         QCOMPARE(dlg->minimumSize(), start);
-        QCOMPARE(dlg->MinTrackSize(), start);
         dlg->resize(start.width() - 200, start.height() - 150);
         QCoreApplication::processEvents();
         QCOMPARE(dlg->size(), start);
@@ -382,7 +381,7 @@ private slots:
         fakevlc::state().length = 20000;
         fakevlc::state().time = 0;
         fakevlc::fireTimeChanged(0);
-        QTRY_COMPARE(dlg->Length(), MediaTime(20000));
+        QTRY_COMPARE(TimeText(dlg.get()), QString("[00:00:00/00:00:20]"));
         QAccessible::queryAccessibleInterface(Child<QSlider>(dlg.get(), "m_sliderPosition"))
             ->valueInterface()
             ->setCurrentValue(80);

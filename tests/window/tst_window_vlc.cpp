@@ -259,7 +259,7 @@ private slots:
     void eventStormKeepsUiResponsive()
     {
         OpenClip(MediaPath("clip.mp4"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->Length() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->Playback().Length() > 0, 20000);
         std::atomic<bool> stop{false};
         CCorvaniteDlg* dlg = m_dlg.get();
         // Time events as fast as a thread can make them, on the engine's road.

@@ -111,4 +111,10 @@ inline QString GroupTitle(QWidget* dlg)
     return Child<QGroupBox>(dlg, "m_groupControls")->title().replace("&&", "&");
 }
 
+// Mute as the user (and assistive technology) sees it: pressed while muted.
+inline bool MuteShown(QWidget* dlg)
+{
+    return Child<QPushButton>(dlg, "m_btnMute")->isChecked();
+}
+
 } // namespace windowtest
