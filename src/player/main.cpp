@@ -12,6 +12,18 @@
 #endif
 #if defined(CORVANITE_HAVE_X11)
 #include <X11/Xlib.h>
+
+namespace {
+// Xlib's own handler ends the process on any protocol error. libvlc's OpenGL
+// output can destroy its GLX window after the X window under it (BadWindow)
+// as it stops; in the player's process, Qt's handler used to swallow that.
+// Here it would end playback's process before it releases the screen saver:
+// errors are dropped, as Qt drops them.
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+} // namespace
 #endif
 
 int main()
@@ -26,6 +38,7 @@ int main()
     // libvlc's video outputs may talk to the X server from their own threads
     // through Xlib, which must know that before anyone opens a display.
     XInitThreads();
+    XSetErrorHandler(IgnoreXError);
 #endif
     // Bounded by the engine's own wait: past it the engine ends this process.
     player::RunPlayer(0, 1, 10000);

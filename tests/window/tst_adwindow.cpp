@@ -148,15 +148,13 @@ private slots:
     {
         LoopbackHttpServer server;
         ServeAd(server, "<html><head><title>up</title></head><body></body></html>");
-        auto dlg = ShowWindow();
-        QVERIFY(dlg);
-        QPointer<CDialogAD> ad = AdOf(dlg.get());
-        QVERIFY(ad);
-        QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
-        QVERIFY(Settled(settled, 20000));
+        PageWindow w;
+        QVERIFY(ShowPageWindow(w));
+        QPointer<CDialogAD> ad = w.ad;
+        QVERIFY(Settled(*w.settled, 20000));
         QCOMPARE(ad->m_browser->PageTitle(), QString("up"));
-        QTest::keyClick(dlg.get(), Qt::Key_Escape);
-        dlg.reset();
+        QTest::keyClick(w.dlg.get(), Qt::Key_Escape);
+        w.dlg.reset();
         QVERIFY(!ad);
         QTRY_VERIFY_WITH_TIMEOUT(PageProcesses().isEmpty(), 1500);
     }
@@ -165,15 +163,15 @@ private slots:
     {
         LoopbackHttpServer server;
         ServeAd(server, "<html><head><title>up</title></head><body></body></html>");
-        auto dlg = ShowWindow();
-        QVERIFY(dlg);
-        CDialogAD* ad = AdOf(dlg.get());
-        QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
-        QVERIFY(Settled(settled, 20000));
+        PageWindow w;
+        QVERIFY(ShowPageWindow(w));
+        auto& dlg = w.dlg;
+        CDialogAD* ad = w.ad;
+        QVERIFY(Settled(*w.settled, 20000));
         QCOMPARE(ad->m_browser->PageTitle(), QString("up"));
         dlg->OnPlay();
         const int stops = fakevlc::callCount("libvlc_media_player_stop");
-        ::kill(static_cast<pid_t>(ad->m_browser->Helper()->processId()), SIGKILL);
+        ::kill(static_cast<pid_t>(w.helper), SIGKILL);
         QTRY_VERIFY_WITH_TIMEOUT(!ad->m_browser->Helper(), 3000);
         QVERIFY(Responsive(200));
         QVERIFY(AdOf(dlg.get()));
@@ -221,14 +219,13 @@ private slots:
     {
         LoopbackHttpServer server;
         ServeAd(server, "<html><head><title>up</title></head><body>ad</body></html>");
-        auto dlg = ShowWindow();
-        QVERIFY(dlg);
-        CDialogAD* ad = AdOf(dlg.get());
-        QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
+        PageWindow w;
+        QVERIFY(ShowPageWindow(w));
+        CDialogAD* ad = w.ad;
+        QSignalSpy& settled = *w.settled;
         QVERIFY(Settled(settled, 20000));
         QCOMPARE(ad->m_browser->PageTitle(), QString("up"));
-        const qint64 helper = ad->m_browser->Helper()->processId();
-        const QList<qint64> renderers = Renderers(helper);
+        const QList<qint64> renderers = Renderers(w.helper);
         QVERIFY(!renderers.isEmpty());
         settled.clear();
         for (qint64 pid : renderers)

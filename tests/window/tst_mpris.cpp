@@ -1,10 +1,8 @@
 // The desktop's media controls: the player window on real libvlc, its MPRIS
 // service on the private session bus this test runs on (dbus-run-session),
 // driven by real clients, playerctl and dbus-send.
-#include "CMprisService.h"
-#include "MprisWindowLink.h"
+#include "mpris_fixture.h"
 #include "test_support.h"
-#include "window_fixture.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -66,12 +64,9 @@ int SetVolumeRaw(const QString& value)
 
 } // namespace
 
-class TstMpris : public QObject
+class TstMpris : public QObject, public MprisWindow
 {
     Q_OBJECT
-    std::unique_ptr<CCorvaniteDlg> m_dlg;
-    std::unique_ptr<CMprisService> m_mpris;
-    QWidget* W() { return m_dlg.get(); }
     QString VolumeText() { return Child<QLabel>(W(), "m_staticVolumePercent")->text(); }
 
     bool OpenByUri(const QString& name)
@@ -88,19 +83,14 @@ private slots:
 
     void init()
     {
-        m_dlg = ShowWindow();
-        QVERIFY(m_dlg);
-        m_mpris = std::make_unique<CMprisService>(m_dlg->Playback());
-        ConnectMprisToWindow(*m_mpris, *m_dlg);
-        QVERIFY(m_mpris->Register());
+        QVERIFY(ShowWithMediaControls());
         // The name a desktop looks for, as the bus has it.
         QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(
             QStringLiteral("org.mpris.MediaPlayer2.corvanite")));
     }
     void cleanup()
     {
-        m_mpris.reset();
-        m_dlg.reset();
+        CloseWindow();
     }
 
     void listedAndNamed()

@@ -4,11 +4,9 @@
 // subscribes to PropertiesChanged and Seeked, as a desktop widget does. Media
 // comes from files and from a loopback http server (one file served without
 // byte ranges, which libvlc cannot seek).
-#include "CMprisService.h"
-#include "MprisWindowLink.h"
 #include "loopback_http_server.h"
+#include "mpris_fixture.h"
 #include "test_support.h"
-#include "window_fixture.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -131,11 +129,9 @@ public slots:
     void OnSeeked(qlonglong position) { seeked << position; }
 };
 
-class TstMprisSignals : public QObject
+class TstMprisSignals : public QObject, public MprisWindow
 {
     Q_OBJECT
-    std::unique_ptr<CCorvaniteDlg> m_dlg;
-    std::unique_ptr<CMprisService> m_mpris;
     std::unique_ptr<BusWatch> m_watch;
     std::unique_ptr<LoopbackHttpServer> m_http;
 
@@ -238,18 +234,13 @@ private slots:
 
     void init()
     {
-        m_dlg = ShowWindow();
-        QVERIFY(m_dlg);
-        m_mpris = std::make_unique<CMprisService>(m_dlg->Playback());
-        ConnectMprisToWindow(*m_mpris, *m_dlg);
-        QVERIFY(m_mpris->Register());
+        QVERIFY(ShowWithMediaControls());
         m_watch = std::make_unique<BusWatch>();
     }
     void cleanup()
     {
         m_watch.reset();
-        m_mpris.reset();
-        m_dlg.reset();
+        CloseWindow();
     }
 
     // Each row: what is done first, then the action under test; what a
