@@ -64,6 +64,10 @@ struct EngineLimits
     // The same for a command with nothing behind it, and for a snapshot,
     // which waits for a picture.
     int answerAloneMs = 3000;
+    // Media still opening this long after Play (a server that took the
+    // connection and never answered) when another open comes: libvlc's stop
+    // of it would hang, so the fresh player takes the new one at once.
+    int openingMs = 1000;
     // A player process that is not ready this long after its start is ended.
     int startMs = 10000;
     // Closing lets the player release libvlc (its video output, its hold on

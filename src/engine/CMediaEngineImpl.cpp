@@ -104,9 +104,21 @@ void CMediaEngineImpl::Supervise()
             continue;
         }
         if (m_link.fd >= 0 && m_ready && !m_inFlight && !m_pending.empty()) {
+            const player::Verb verb = m_pending.front().verb;
+            if (verb == player::Verb::Open && m_openingSince &&
+                Clock::now() - *m_openingSince >= std::chrono::milliseconds(m_limits.openingMs)) {
+                // Stopping what never started to play would hang on its server.
+                Replace(lock, false);
+                continue;
+            }
             m_inFlight = std::move(m_pending.front());
             m_pending.pop_front();
             m_sentAt = Clock::now();
+            if (verb == player::Verb::Play && !m_openingSince && m_lastState != kEnginePlaying &&
+                m_lastState != kEnginePaused)
+                m_openingSince = m_sentAt;
+            else if (verb == player::Verb::Stop || verb == player::Verb::Open)
+                m_openingSince.reset();
             Send(m_link.fd, player::Encode(*m_inFlight));
         }
         // When the player of the moment is given up.
@@ -162,6 +174,9 @@ void CMediaEngineImpl::Replace(std::unique_lock<std::mutex>& lock, bool died)
     std::thread reader = std::move(m_reader);
     m_ready = false;
     m_inFlight.reset();
+    m_openingSince.reset();
+    m_timeTold = false;
+    m_lengthTold = false;
     // What the user wants now, and nothing that waited behind the stuck
     // command: the intent holds all of it but snapshots, whose picture went
     // with the player.
@@ -278,10 +293,12 @@ void CMediaEngineImpl::OnReply(const player::Reply& reply, unsigned generation)
             EngineEvent copy{reply.event, 0, 0, false};
             if (reply.event == kEngineTimeChanged) {
                 copy.newTime = m_time = reply.value;
+                m_timeTold = true;
                 if (m_intent.want != Want::Stopped)
                     m_intent.resumeMs = reply.value;
             } else if (reply.event == kEngineLengthChanged) {
                 copy.newLength = m_length = reply.value;
+                m_lengthTold = true;
             } else if (reply.event == kEngineSeekableChanged ||
                        reply.event == kEnginePausableChanged) {
                 copy.newFlag = reply.value != 0;
@@ -290,8 +307,10 @@ void CMediaEngineImpl::OnReply(const player::Reply& reply, unsigned generation)
                 m_intent.want = Want::Stopped;
                 m_intent.resumeMs = -1;
             }
-            if (IsState(reply.event))
+            if (IsState(reply.event)) {
                 m_lastState = reply.event;
+                m_openingSince.reset();
+            }
             event = copy;
             break;
         }
@@ -321,6 +340,14 @@ void CMediaEngineImpl::Command(player::Command command)
         return;
     AwaitStart(lock);
     const bool idleBefore = Idle();
+    // What may move the time (or, for new media, the length) is read afresh.
+    if (command.verb == player::Verb::Open) {
+        m_timeTold = false;
+        m_lengthTold = false;
+    } else if (command.verb != player::Verb::Volume && command.verb != player::Verb::Mute &&
+               command.verb != player::Verb::Snapshot && command.verb != player::Verb::Window) {
+        m_timeTold = false;
+    }
     player::Enqueue(m_pending, std::move(command));
     m_changed.notify_all();
     WaitForCallers(lock, idleBefore);
@@ -353,7 +380,8 @@ void CMediaEngineImpl::Refresh(std::unique_lock<std::mutex>& lock, int what)
     if (m_unavailable)
         return;
     AwaitStart(lock);
-    if (!Idle())
+    if (!Idle() || (what == player::kReadTime && m_timeTold) ||
+        (what == player::kReadLength && m_lengthTold))
         return;
     const unsigned before = m_readings;
     m_pending.push_back({player::Verb::Read, what, {}});

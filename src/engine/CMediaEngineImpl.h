@@ -96,6 +96,12 @@ private:
     bool m_unavailable = false; // no player can start, or libvlc failed in it
     bool m_closing = false;
     int m_lastState = 0;   // the last of Playing, Paused, Stopped, End, Error told
+    // Since when the media has been asked to play without playing yet.
+    std::optional<Clock::time_point> m_openingSince;
+    // The time and length libvlc's events told since the last command that
+    // moves them: a read needs no round trip to the player.
+    bool m_timeTold = false;
+    bool m_lengthTold = false;
     unsigned m_readings = 0; // readings received
     // The last values read or told, which stand in while the player is busy.
     MediaTime m_length = -1;

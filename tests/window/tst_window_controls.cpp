@@ -60,7 +60,7 @@ private slots:
         // The UI thread is busy here: events pile up on their way to it.
         std::thread libvlc([] {
             for (int i = 0; i < 5000; ++i)
-                fakevlc::fireTimeChanged(i);
+                fakevlc::fireTimeChanged(i % 1000);
         });
         libvlc.join();
         QTRY_COMPARE(TimeText(W()), QString("[00:00:00/00:00:01]"));

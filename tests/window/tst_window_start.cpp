@@ -314,11 +314,11 @@ private slots:
         QCOMPARE(g_messages.size(), 0);
         QLoggingCategory::setFilterRules("corvanite.engine.trace.debug=true");
         fakevlc::state().time = 2345;
-        fakevlc::fireTimeChanged(1234);
+        fakevlc::fireTimeChanged(2345);
         QTRY_COMPARE(TimeText(dlg.get()), QString("[00:00:02/00:01:00]"));
         QLoggingCategory::setFilterRules(QString());
         qInstallMessageHandler(previous);
-        QCOMPARE(g_messages, QStringList{"VLC_EVT_TIME_CHANGED: new_time 1234[ms]"});
+        QCOMPARE(g_messages, QStringList{"VLC_EVT_TIME_CHANGED: new_time 2345[ms]"});
     }
 
     // What assistive technology reads and does: names, the label of the
