@@ -68,12 +68,15 @@ int main(int argc, char** argv)
     XMapWindow(display, window);
     XSync(display, False);
 
-    long first = 0, twenty = 0;
+    long first = 0, twenty = 0, last = 0;
+    // Taken while the engine (and its player process) is still there.
     const auto note = [&](int i) {
         if (i == 0)
             first = TreeRssKiB();
         if (i == 19)
             twenty = TreeRssKiB();
+        if (i == cycles - 1)
+            last = TreeRssKiB();
     };
     if (floor) {
         const char* const args[] = {"-I", "dumy", "--ignore-config", "--plugin-path=./plugins"};
@@ -105,7 +108,7 @@ int main(int argc, char** argv)
             note(i);
         }
     }
-    std::printf("%ld %ld %ld\n", first, twenty, TreeRssKiB());
+    std::printf("%ld %ld %ld\n", first, twenty, last);
     XCloseDisplay(display);
     return 0;
 }
