@@ -270,6 +270,7 @@ void CMediaEngineImpl::OnReply(const player::Reply& reply, unsigned generation)
         switch (reply.kind) {
         case player::Kind::Ready:
             m_ready = true;
+            m_everReady = true;
             break;
         case player::Kind::Failed:
             // The player has said why on stderr.
@@ -355,7 +356,9 @@ void CMediaEngineImpl::Command(player::Command command)
 
 void CMediaEngineImpl::AwaitStart(std::unique_lock<std::mutex>& lock)
 {
-    if (!m_ready && m_limits.startWaitMs > 0)
+    // Only the first player is waited for: while a fresh one replaces a
+    // stuck one, calls queue behind its start without waiting.
+    if (!m_ready && !m_everReady && m_limits.startWaitMs > 0)
         m_changed.wait_for(lock, std::chrono::milliseconds(m_limits.startWaitMs),
                            [this] { return m_ready || m_unavailable || m_closing; });
 }

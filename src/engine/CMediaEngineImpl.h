@@ -92,6 +92,7 @@ private:
     unsigned m_generation = 0; // of the player of the moment: replies of older ones are dropped
     Clock::time_point m_startedAt;
     bool m_ready = false;
+    bool m_everReady = false; // a player of this engine has been ready
     bool m_ended = false; // the player's connection ended by itself
     bool m_unavailable = false; // no player can start, or libvlc failed in it
     bool m_closing = false;
