@@ -93,11 +93,6 @@ void CExplorer1::SetPageLimits(const pagehelper::PageLimits& limits)
     LimitsOverride() = limits;
 }
 
-QProcess* CExplorer1::Helper() const
-{
-    return m_helper && m_helper->state() != QProcess::NotRunning ? m_helper.data() : nullptr;
-}
-
 void CExplorer1::Navigate(const QString& address)
 {
     m_pending = QUrl(address);
@@ -124,9 +119,10 @@ void CExplorer1::StartHelper()
         return;
     }
     m_helper = new QProcess(this);
-    // Chromium's start-up chatter is not the player's to print.
+    // The helper says nothing the player reads, and Chromium's start-up
+    // chatter is not the player's to print.
+    m_helper->setStandardOutputFile(QProcess::nullDevice());
     m_helper->setStandardErrorFile(QProcess::nullDevice());
-    connect(m_helper, &QProcess::readyReadStandardOutput, this, &CExplorer1::OnHelperOutput);
     connect(m_helper, &QProcess::errorOccurred, this, [](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart && !std::exchange(told, true))
             std::fputs("corvanite: the page helper did not start; the page window stays empty\n",
@@ -146,27 +142,6 @@ void CExplorer1::Send(const std::string& line)
 {
     if (m_helper && m_helper->state() != QProcess::NotRunning)
         m_helper->write(line.data(), static_cast<qint64>(line.size()));
-}
-
-void CExplorer1::OnHelperOutput()
-{
-    m_output += m_helper->readAllStandardOutput();
-    for (qsizetype eol; (eol = m_output.indexOf('\n')) >= 0;) {
-        const pagehelper::Message m =
-            std::exchange(m_skippingLine, false)
-                ? pagehelper::Message{}
-                : pagehelper::Decode(std::string_view(m_output.constData(), std::size_t(eol)));
-        m_output.remove(0, eol + 1);
-        if (m.kind == pagehelper::Kind::Settled) {
-            m_showsFallback = m.fallback;
-            m_title = QString::fromStdString(m.text);
-            emit Settled();
-        }
-    }
-    if (m_output.size() >= pagehelper::kMaxLineBytes) {
-        m_output.clear();
-        m_skippingLine = true;
-    }
 }
 
 void CExplorer1::resizeEvent(QResizeEvent* event)

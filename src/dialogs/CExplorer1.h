@@ -1,8 +1,9 @@
 // The page window's browser control. The page is drawn inside this
 // control's native window by a helper program of ours (corvanite-page), which
-// alone loads Qt WebEngine; the two talk over the helper's stdin and stdout
-// (page_protocol.h). The helper starts once the event loop runs, after the
-// windows are on screen; Navigate before then only records the address.
+// alone loads Qt WebEngine. The player writes commands to the helper's stdin
+// (page_protocol.h) and hears nothing back: nothing here waits for the page.
+// The helper starts once the event loop runs, after the windows are on
+// screen; Navigate before then only records the address.
 #pragma once
 
 #include "page_protocol.h"
@@ -22,12 +23,6 @@ public:
     // Starts loading the address; returns at once.
     void Navigate(const QString& address);
 
-    // The helper's process while it runs, or nullptr (not yet, missing, ended).
-    QProcess* Helper() const;
-    // What the helper last reported: our fallback page or not, and the title.
-    bool ShowsFallback() const { return m_showsFallback; }
-    QString PageTitle() const { return m_title; }
-
     // The helper program found next to the player or in the install's
     // libexec folder; empty when there is none. Tests may name another.
     static QString HelperProgram();
@@ -37,23 +32,14 @@ public:
     static pagehelper::PageLimits PageLimits();
     static void SetPageLimits(const pagehelper::PageLimits& limits);
 
-signals:
-    // The page, or the helper's fallback, has finished loading.
-    void Settled();
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void StartHelper();
     void Send(const std::string& line);
-    void OnHelperOutput();
 
     QPointer<QProcess> m_helper;
     QUrl m_pending;
-    QByteArray m_output;         // the helper's output not yet ended by a line break
-    bool m_skippingLine = false; // the rest of an overlong line is dropped
-    QString m_title;
     bool m_starting = false;
-    bool m_showsFallback = false;
 };

@@ -9,7 +9,6 @@ namespace {
 
 constexpr std::string_view kNavigate = "navigate";
 constexpr std::string_view kResize = "resize";
-constexpr std::string_view kSettled = "settled";
 
 std::string OneLine(std::string text)
 {
@@ -46,9 +45,6 @@ std::string Encode(const Message& message)
     case Kind::Resize:
         return std::string(kResize) + ' ' + std::to_string(message.width) + ' ' +
                std::to_string(message.height) + '\n';
-    case Kind::Settled:
-        return std::string(kSettled) + ' ' + (message.fallback ? '1' : '0') + ' ' +
-               OneLine(message.text) + '\n';
     case Kind::Invalid:
         break;
     }
@@ -71,13 +67,6 @@ Message Decode(std::string_view line)
         if (ToInt(w, m.width) && ToInt(h, m.height) && rest.empty() && m.width >= 0 &&
             m.height >= 0)
             m.kind = Kind::Resize;
-    } else if (word == kSettled) {
-        const std::string_view flag = Word(rest);
-        if (flag == "0" || flag == "1") {
-            m.kind = Kind::Settled;
-            m.fallback = flag == "1";
-            m.text = std::string(rest);
-        }
     }
     if (m.kind == Kind::Invalid)
         return Message();

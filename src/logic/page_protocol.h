@@ -1,7 +1,7 @@
 // The line protocol between the player and its page helper (the separate
-// program that runs Qt WebEngine). One message per line, UTF-8, '\n' ended.
-// Player to helper, on the helper's stdin: navigate, resize. Helper to
-// player, on its stdout: settled. Closing the helper's stdin asks it to end.
+// program that runs Qt WebEngine). One message per line, UTF-8, '\n' ended,
+// from the player on the helper's stdin: navigate, resize. The helper sends
+// nothing back. Closing the helper's stdin asks it to end.
 #pragma once
 
 #include <string>
@@ -14,7 +14,6 @@ enum class Kind
     Invalid,
     Navigate, // text: the address to load
     Resize,   // width, height: the view's size in device-independent pixels
-    Settled,  // fallback, text: the page (or our fallback) has finished loading; its title
 };
 
 struct Message
@@ -23,18 +22,12 @@ struct Message
     std::string text;
     int width = 0;
     int height = 0;
-    bool fallback = false;
 };
 
 // One line, with its '\n'. Line breaks inside text become spaces.
 std::string Encode(const Message& message);
 // One line, with or without its '\n' (and '\r'). Anything malformed is Invalid.
 Message Decode(std::string_view line);
-
-// No message is longer (bytes, with its '\n'): the reader drops a longer line
-// rather than keep it, so that a helper that never ends a line cannot take
-// the reader's memory.
-inline constexpr int kMaxLineBytes = 4096;
 
 // What the player passes on the helper's command line.
 inline constexpr char kParentOption[] = "--parent-window";

@@ -66,6 +66,7 @@ AdWebView::AdWebView(const pagehelper::PageLimits& limits, const QString& storag
 
     m_view = new QWebEngineView(this);
     InstallPage(new AdPage(m_profile, m_view));
+    connect(m_view, &QWebEngineView::titleChanged, this, &QWidget::setWindowTitle);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     // Nothing the user drags (a file, text) goes into the page.
     m_view->setAcceptDrops(false);
@@ -141,16 +142,11 @@ void AdWebView::NoteProgress()
 
 void AdWebView::OnLoadFinished(bool ok)
 {
-    if (m_showsFallback) {
-        emit Settled(true, m_view->title());
+    if (m_showsFallback)
         return;
-    }
     m_loadTimer.stop();
-    if (!ok) {
+    if (!ok)
         ShowFallback();
-        return;
-    }
-    emit Settled(false, m_view->title());
 }
 
 // Whatever the page does (reloads, navigations, workers, new renderers), the

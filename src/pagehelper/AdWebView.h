@@ -3,7 +3,9 @@
 // load makes no progress for a while, whose renderer died, that holds too much
 // memory, or whose processes run away with the CPU (loading or not) is replaced
 // by a small page of ours (pagehelper::PageLimits), in a fresh page so that a
-// hung renderer goes with the old one. The replacement stays.
+// hung renderer goes with the old one. The replacement stays. The view's
+// native window is named after the page shown, as a browser's window is:
+// what X clients (xprop, assistive tools) read of it.
 #pragma once
 
 #include "page_meter.h"
@@ -31,10 +33,6 @@ public:
     ~AdWebView() override;
 
     void Navigate(const QUrl& url);
-
-signals:
-    // The page, or our fallback, has finished loading.
-    void Settled(bool fallback, const QString& title);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,8 +1,8 @@
 // corvanite-page: the page window's helper. The player starts it with the
 // native id of the control the page belongs in; the helper puts its web view
-// inside that window and takes commands on stdin (page_protocol.h). It ends
-// when its stdin closes or its parent process dies. Qt WebEngine lives in
-// this process only, so the player never loads it.
+// inside that window and takes commands on stdin (page_protocol.h); it sends
+// nothing back. It ends when its stdin closes or its parent process dies.
+// Qt WebEngine lives in this process only, so the player never loads it.
 #include "AdWebView.h"
 #include "PageAccessible.h"
 #include "page_protocol.h"
@@ -170,16 +170,6 @@ int main(int argc, char** argv)
     view->windowHandle()->setParent(host);
     view->setGeometry(QRect(QPoint(0, 0), options.size));
     view->show();
-
-    QObject::connect(view, &AdWebView::Settled, [](bool fallback, const QString& title) {
-        pagehelper::Message m;
-        m.kind = pagehelper::Kind::Settled;
-        m.fallback = fallback;
-        m.text = title.toStdString();
-        const std::string line = pagehelper::Encode(m);
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fflush(stdout);
-    });
 
     // Commands from the player, a line at a time; its end, when stdin closes.
     std::string pending;

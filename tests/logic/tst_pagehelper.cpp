@@ -19,22 +19,15 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
-        QTest::addColumn<bool>("fallback");
         QTest::addColumn<QByteArray>("line");
         QTest::newRow("navigate") << int(Kind::Navigate) << "http://h/sociality/ad_corvanite.htm"
-                                  << 0 << 0 << false
+                                  << 0 << 0
                                   << QByteArray("navigate http://h/sociality/ad_corvanite.htm\n");
-        QTest::newRow("resize") << int(Kind::Resize) << "" << 648 << 359 << false
+        QTest::newRow("resize") << int(Kind::Resize) << "" << 648 << 359
                                 << QByteArray("resize 648 359\n");
-        QTest::newRow("settled page") << int(Kind::Settled) << "Corvanite ad" << 0 << 0 << false
-                                      << QByteArray("settled 0 Corvanite ad\n");
-        QTest::newRow("settled fallback") << int(Kind::Settled) << "Corvanite" << 0 << 0 << true
-                                          << QByteArray("settled 1 Corvanite\n");
-        QTest::newRow("title with line breaks") << int(Kind::Settled) << "a\nb\rc" << 0 << 0
-                                                << false << QByteArray("settled 0 a b c\n");
-        QTest::newRow("empty title")
-            << int(Kind::Settled) << "" << 0 << 0 << false << QByteArray("settled 0 \n");
-        QTest::newRow("invalid") << int(Kind::Invalid) << "x" << 0 << 0 << false << QByteArray();
+        QTest::newRow("address with line breaks") << int(Kind::Navigate) << "http://h/a\nb\rc" << 0
+                                                  << 0 << QByteArray("navigate http://h/a b c\n");
+        QTest::newRow("invalid") << int(Kind::Invalid) << "x" << 0 << 0 << QByteArray();
     }
     void encode()
     {
@@ -42,14 +35,12 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, width);
         QFETCH(int, height);
-        QFETCH(bool, fallback);
         QFETCH(QByteArray, line);
         Message m;
         m.kind = Kind(kind);
         m.text = text.toStdString();
         m.width = width;
         m.height = height;
-        m.fallback = fallback;
         const std::string encoded = Encode(m);
         QCOMPARE(QByteArray::fromStdString(encoded), line);
         if (line.isEmpty())
@@ -59,7 +50,6 @@ private slots:
         QCOMPARE(int(back.kind), kind);
         QCOMPARE(back.width, width);
         QCOMPARE(back.height, height);
-        QCOMPARE(back.fallback, fallback);
         QCOMPARE(QString::fromStdString(back.text), text.replace('\n', ' ').replace('\r', ' '));
     }
 
@@ -70,9 +60,10 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("CRLF") << QByteArray("navigate http://h/\r\n") << int(Kind::Navigate)
                               << "http://h/";
-        QTest::newRow("no newline") << QByteArray("settled 1 T") << int(Kind::Settled) << "T";
+        QTest::newRow("no newline")
+            << QByteArray("navigate http://h/") << int(Kind::Navigate) << "http://h/";
         QTest::newRow("spaces kept in text")
-            << QByteArray("settled 0 A  B ") << int(Kind::Settled) << "A  B ";
+            << QByteArray("navigate http://h/A  B ") << int(Kind::Navigate) << "http://h/A  B ";
         QTest::newRow("navigate without address")
             << QByteArray("navigate") << int(Kind::Invalid) << "";
         QTest::newRow("navigate empty address")
@@ -83,7 +74,6 @@ private slots:
         QTest::newRow("resize extra") << QByteArray("resize 1 2 3") << int(Kind::Invalid) << "";
         QTest::newRow("resize overflow")
             << QByteArray("resize 99999999999 1") << int(Kind::Invalid) << "";
-        QTest::newRow("settled bad flag") << QByteArray("settled 2 T") << int(Kind::Invalid) << "";
         QTest::newRow("unknown word") << QByteArray("quit") << int(Kind::Invalid) << "";
         QTest::newRow("case matters")
             << QByteArray("Navigate http://h/") << int(Kind::Invalid) << "";
@@ -286,7 +276,6 @@ private slots:
         }
         QCOMPARE(QByteArray::fromStdString(EncodeLimits(read)), text);
     }
-
 };
 
 QTEST_APPLESS_MAIN(TstPageHelper)

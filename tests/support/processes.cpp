@@ -78,6 +78,16 @@ QList<qint64> LiveDescendants(qint64 pid, const QByteArray& what)
     return found;
 }
 
+QList<qint64> LiveChildren(qint64 pid, const QByteArray& what)
+{
+    QList<qint64> found;
+    const QHash<qint64, Proc> table = Table();
+    for (auto it = table.begin(); it != table.end(); ++it)
+        if (it->ppid == pid && it->state != 'Z' && it->cmdline.contains(what))
+            found << it.key();
+    return found;
+}
+
 QList<qint64> LiveProcesses(const QByteArray& what)
 {
     QList<qint64> found;
@@ -174,13 +184,49 @@ QList<unsigned long> MappedTopLevels()
     return mapped;
 }
 
+QList<QByteArray> ChildWindowNames(unsigned long window)
+{
+    QList<QByteArray> names;
+#if defined(CORVANITE_HAVE_X11)
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return names;
+    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long length = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, children[i], netName, 0, 1024, False, utf8, &type,
+                                   &format, &length, &after, &data) == Success &&
+                type == utf8 && format == 8)
+                names << QByteArray(reinterpret_cast<const char*>(data), int(length));
+            if (data)
+                XFree(data);
+        }
+        XFree(children);
+    }
+    XCloseDisplay(display);
+#else
+    Q_UNUSED(window);
+#endif
+    return names;
+}
+
 } // namespace testsupport
 
 namespace testsupport {
 
 int ThreadCount()
 {
-    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    return int(QDir(QStringLiteral("/proc/self/task"))
+                   .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                   .size());
 }
 
 int ConnectionsTo(quint16 port)

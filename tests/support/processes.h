@@ -10,6 +10,8 @@ namespace testsupport {
 // Live (not zombie) processes below pid, at any depth, whose command line
 // contains what (all of them when what is empty).
 QList<qint64> LiveDescendants(qint64 pid, const QByteArray& what = QByteArray());
+// The same among pid's own children only.
+QList<qint64> LiveChildren(qint64 pid, const QByteArray& what = QByteArray());
 // Live processes on the machine whose command line contains what.
 QList<qint64> LiveProcesses(const QByteArray& what);
 // CPU time (user + system) the process has used so far, in ms; -1 once gone.
@@ -26,5 +28,8 @@ QList<QByteArray> WindowStates(unsigned long window);
 unsigned long TransientFor(unsigned long window);
 // Top-level X windows that are mapped now.
 QList<unsigned long> MappedTopLevels();
+// The names (_NET_WM_NAME, UTF-8) of a window's direct children that have one,
+// as any X client reads them.
+QList<QByteArray> ChildWindowNames(unsigned long window);
 
 } // namespace testsupport

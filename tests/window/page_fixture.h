@@ -14,7 +14,6 @@
 #include <QImage>
 #include <QProcess>
 #include <QScreen>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <functional>
@@ -42,20 +41,52 @@ inline void ServeAd(LoopbackHttpServer& server, const QByteArray& html)
     PointAt(server);
 }
 
-// Waits for the helper's next settled report (the page, or our fallback):
-// true once it came, within ms.
-inline bool Settled(QSignalSpy& settled, int ms)
+// The title of our own page, which takes the place of a page that failed or
+// ran away.
+inline constexpr char kFallbackTitle[] = "Corvanite";
+
+// The page the control shows, as any X client reads it: the name of the
+// helper's window inside the control, which is the page's title; empty while
+// there is none.
+inline QString PageShown(CDialogAD* ad)
 {
-    return !settled.isEmpty() || settled.wait(ms);
+    const QList<QByteArray> names = testsupport::ChildWindowNames(ad->m_browser->winId());
+    return names.isEmpty() ? QString() : QString::fromUtf8(names.first());
 }
 
-// The player's window shown with its page window, whose helper's reports are
-// watched from the start.
+inline bool ShowsFallback(CDialogAD* ad)
+{
+    return PageShown(ad) == QLatin1String(kFallbackTitle);
+}
+
+// Waits up to ms for the control to show the page titled title: true once it does.
+inline bool Shows(CDialogAD* ad, const QString& title, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (PageShown(ad) != title) {
+        if (clock.elapsed() > ms)
+            return false;
+        QTest::qWait(50);
+    }
+    return true;
+}
+
+// The page helper that ad's control started (a child of this test, given the
+// control's window) while it runs, or 0. One of an earlier window may still
+// be ending.
+inline qint64 HelperPid(CDialogAD* ad)
+{
+    const QByteArray parent = QByteArray(pagehelper::kParentOption) + ' ' +
+                              QByteArray::number(quint64(ad->m_browser->winId())) + ' ';
+    return testsupport::LiveChildren(getpid(), parent).value(0);
+}
+
+// The player's window shown with its page window.
 struct PageWindow
 {
     std::unique_ptr<CCorvaniteDlg> dlg;
     CDialogAD* ad = nullptr;
-    std::unique_ptr<QSignalSpy> settled;
     qint64 helper = 0; // the helper's pid
 };
 
@@ -67,15 +98,11 @@ inline bool ShowPageWindow(PageWindow& w)
     w.ad = w.dlg ? AdOf(w.dlg.get()) : nullptr;
     if (!w.ad)
         return false;
-    w.settled = std::make_unique<QSignalSpy>(w.ad->m_browser, &CExplorer1::Settled);
     QElapsedTimer clock;
     clock.start();
-    while (!w.ad->m_browser->Helper() && clock.elapsed() < 5000)
+    while (!(w.helper = HelperPid(w.ad)) && clock.elapsed() < 5000)
         QTest::qWait(20);
-    if (!w.ad->m_browser->Helper())
-        return false;
-    w.helper = w.ad->m_browser->Helper()->processId();
-    return true;
+    return w.helper != 0;
 }
 
 // Our helpers and Chromium's processes below this test.
@@ -125,18 +152,17 @@ private:
     QTemporaryDir m_bin;
 };
 
-// Shows the player's window with its page and waits until the page has
-// settled and the centre of the page window shows colour on screen, then a
-// while more, as the view takes input only once it has been up a moment:
-// false when any of it does not come.
+// Shows the player's window with its page and waits until the centre of the
+// page window shows colour on screen, then a while more, as the view takes
+// input only once it has been up a moment: false when any of it does not come.
 inline bool ShowDrawnPage(PageWindow& w, const QColor& colour)
 {
-    if (!ShowPageWindow(w) || !Settled(*w.settled, 20000))
+    if (!ShowPageWindow(w))
         return false;
     QElapsedTimer clock;
     clock.start();
     while (ScreenColour(w.ad->m_browser) != colour) {
-        if (clock.elapsed() > 5000)
+        if (clock.elapsed() > 20000)
             return false;
         QTest::qWait(50);
     }

@@ -110,15 +110,12 @@ private slots:
         QVERIFY(dlg);
         QPointer<CDialogAD> ad = AdOf(dlg.get());
         QVERIFY(ad);
-        QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
         QVERIFY(ad->isVisible());
         QCOMPARE(ad->windowTitle(), QString("Dialog"));
         QCOMPARE(ad->parentWidget(), dlg.get()); // owned by the main window
         const WId adWindow = ad->winId();
-        QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->Helper(), 5000);
-        QVERIFY(Settled(settled, 20000));
-        QCOMPARE(ad->m_browser->PageTitle(), QString("Corvanite ad"));
-        QVERIFY(!ad->m_browser->ShowsFallback());
+        QTRY_VERIFY_WITH_TIMEOUT(HelperPid(ad), 5000);
+        QVERIFY(Shows(ad, "Corvanite ad", 20000));
         QCOMPARE(server.requestCount(kPage), 1);
         QCOMPARE(server.totalRequests() - server.requestCount("/favicon.ico"), 1);
 
@@ -151,8 +148,7 @@ private slots:
         PageWindow w;
         QVERIFY(ShowPageWindow(w));
         QPointer<CDialogAD> ad = w.ad;
-        QVERIFY(Settled(*w.settled, 20000));
-        QCOMPARE(ad->m_browser->PageTitle(), QString("up"));
+        QVERIFY(Shows(ad, "up", 20000));
         QTest::keyClick(w.dlg.get(), Qt::Key_Escape);
         w.dlg.reset();
         QVERIFY(!ad);
@@ -167,12 +163,11 @@ private slots:
         QVERIFY(ShowPageWindow(w));
         auto& dlg = w.dlg;
         CDialogAD* ad = w.ad;
-        QVERIFY(Settled(*w.settled, 20000));
-        QCOMPARE(ad->m_browser->PageTitle(), QString("up"));
+        QVERIFY(Shows(ad, "up", 20000));
         dlg->OnPlay();
         const int stops = fakevlc::callCount("libvlc_media_player_stop");
         ::kill(static_cast<pid_t>(w.helper), SIGKILL);
-        QTRY_VERIFY_WITH_TIMEOUT(!ad->m_browser->Helper(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!HelperPid(ad), 3000);
         QVERIFY(Responsive(200));
         QVERIFY(AdOf(dlg.get()));
         QVERIFY(ad->isVisible());
@@ -191,7 +186,7 @@ private slots:
         QVERIFY(ad && ad->isVisible());
         QVERIFY(Responsive(200));
         QTest::qWait(300); // the helper would have been started by now
-        QVERIFY(!ad->m_browser->Helper());
+        QVERIFY(!HelperPid(ad));
         QVERIFY(PageProcesses().isEmpty());
         QTest::mouseClick(Child<QPushButton>(dlg.get(), "m_btnPlay"), Qt::LeftButton);
         QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 1);
@@ -222,30 +217,26 @@ private slots:
         PageWindow w;
         QVERIFY(ShowPageWindow(w));
         CDialogAD* ad = w.ad;
-        QSignalSpy& settled = *w.settled;
-        QVERIFY(Settled(settled, 20000));
-        QCOMPARE(ad->m_browser->PageTitle(), QString("up"));
+        QVERIFY(Shows(ad, "up", 20000));
         const QList<qint64> renderers = Renderers(w.helper);
         QVERIFY(!renderers.isEmpty());
-        settled.clear();
         for (qint64 pid : renderers)
             ::kill(static_cast<pid_t>(pid), SIGKILL);
-        QVERIFY(Settled(settled, 10000));
-        QVERIFY(ad->m_browser->ShowsFallback());
-        QCOMPARE(ad->m_browser->PageTitle(), QString("Corvanite"));
+        QVERIFY(Shows(ad, kFallbackTitle, 10000));
         QVERIFY(Responsive(200));
+        QCOMPARE(HelperPid(ad), w.helper);
     }
 
-    // A helper that floods its output with no line break (a replaced or
-    // broken program) costs the player no memory beyond a line; what it says
-    // after a break is still read.
-    void floodingHelperIsBounded()
+    // A helper that floods its output (a replaced or broken program) costs
+    // the player nothing: the player reads none of it.
+    void floodingHelperCostsNothing()
     {
         QTemporaryDir bin;
         QFile flood(bin.filePath("flood"));
         QVERIFY(flood.open(QIODevice::WriteOnly));
         flood.write("#!/bin/sh\nhead -c 150000000 /dev/zero | tr '\\000' x\n"
-                    "printf '\\nsettled 0 after the flood\\n'\nexec sleep 90\n");
+                    "touch '" +
+                    bin.filePath("flooded").toUtf8() + "'\nexec sleep 90\n");
         flood.close();
         flood.setPermissions(flood.permissions() | QFile::ExeOwner);
         CExplorer1::SetHelperProgram(flood.fileName());
@@ -261,23 +252,26 @@ private slots:
         auto dlg = ShowWindow();
         QVERIFY(dlg);
         CDialogAD* ad = AdOf(dlg.get());
-        QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->Helper(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(HelperPid(ad), 5000);
+        const qint64 helper = HelperPid(ad);
         // The event loop runs as the program's does: qWait sleeps between
-        // its turns, and would read the pipe at a few MB/s.
+        // its turns.
         qint64 peak = before;
         QEventLoop loop;
         QTimer sample;
         connect(&sample, &QTimer::timeout, &loop, [&] {
             peak = qMax(peak, residentMiB());
-            if (ad->m_browser->PageTitle() == "after the flood")
+            if (QFile::exists(bin.filePath("flooded")))
                 loop.quit();
         });
         sample.start(20);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         loop.exec();
-        QCOMPARE(ad->m_browser->PageTitle(), QString("after the flood"));
+        QVERIFY(QFile::exists(bin.filePath("flooded")));
         QVERIFY2(peak - before < 64, qPrintable(QString("grew %1 MiB").arg(peak - before)));
         QVERIFY(Responsive(200));
+        // Still running, as its last command.
+        QVERIFY(testsupport::LiveChildren(getpid(), "sleep 90").contains(helper));
     }
 
     // Loads that fail or make no progress give way to ours; a load still
@@ -297,7 +291,9 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(bool, fallback);
         LoopbackHttpServer server;
-        const QByteArray page = "<html><head><title>slow</title></head><body>" +
+        // Titled "slow" once all of it has arrived.
+        const QByteArray page = "<html><head><title>arriving</title><script>"
+                                "onload=()=>document.title='slow'</script></head><body>" +
                                 QByteArray(4000, 'x') + "</body></html>";
         QByteArray host = "127.0.0.1:" + QByteArray::number(server.port());
         if (kind == "refused") {
@@ -322,11 +318,8 @@ private slots:
         QVERIFY(Responsive(500));
         CDialogAD* ad = AdOf(dlg.get());
         QVERIFY(ad);
-        QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
-        QVERIFY(Settled(settled, 3 * kLimits.stallMs + 8000));
-        qInfo("settled after %lld ms", clock.elapsed());
-        QCOMPARE(ad->m_browser->ShowsFallback(), fallback);
-        QCOMPARE(ad->m_browser->PageTitle(), QString(fallback ? "Corvanite" : "slow"));
+        QVERIFY(Shows(ad, fallback ? kFallbackTitle : "slow", 3 * kLimits.stallMs + 8000));
+        qInfo("shown after %lld ms", clock.elapsed());
         QVERIFY(dlg->isVisible());
         QVERIFY(Responsive(500));
         if (kind == "silent" || kind == "stalls" || kind == "slow")
@@ -419,22 +412,19 @@ private slots:
         QVERIFY(dlg);
         const QList<unsigned long> ours = testsupport::MappedTopLevels();
         CDialogAD* ad = AdOf(dlg.get());
-        QSignalSpy settled(ad->m_browser, &CExplorer1::Settled);
-        QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->Helper(), 5000);
-        const qint64 helper = ad->m_browser->Helper()->processId();
+        QTRY_VERIFY_WITH_TIMEOUT(HelperPid(ad), 5000);
+        const qint64 helper = HelperPid(ad);
         if (fallback) {
-            QTRY_VERIFY_WITH_TIMEOUT(ad->m_browser->ShowsFallback(),
-                                     kLimits.stallMs + kLimits.cpuWindowMs + 8000);
+            QVERIFY(Shows(ad, kFallbackTitle, kLimits.stallMs + kLimits.cpuWindowMs + 8000));
         } else {
-            QVERIFY(Settled(settled, 20000));
-            QCOMPARE(ad->m_browser->PageTitle(), QString("done"));
+            QVERIFY(Shows(ad, "done", 20000));
             if (click)
                 QVERIFY(ClickCentre(ad->m_browser));
         }
         // The renderer rests, while what the script started has its time to
         // act: under a fifth of a core over 1.5 s.
         QVERIFY2(RendererCpuOver(helper, 1500) < 300, "the page's renderer is still busy");
-        QCOMPARE(ad->m_browser->ShowsFallback(), fallback);
+        QCOMPARE(ShowsFallback(ad), fallback);
         // The player answers at once and nothing new is on screen.
         QVERIFY(Responsive(200));
         QCOMPARE(testsupport::MappedTopLevels().size(), ours.size());
@@ -443,7 +433,7 @@ private slots:
         QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 1);
         // No system browser, no file.
         QCOMPARE(BrowserCalls(), QByteArray());
-        QVERIFY(ad->m_browser->Helper());
+        QCOMPARE(HelperPid(ad), helper);
     }
 
     // A page spinning two workers before its load event (its document never
@@ -467,7 +457,7 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         PageCost cost(w.helper);
-        QVERIFY(cost.WatchUntil([&] { return w.ad->m_browser->ShowsFallback(); }, 15000));
+        QVERIFY(cost.WatchUntil([&] { return ShowsFallback(w.ad); }, 15000));
         qInfo("gave way after %lld ms, %lld ms of CPU", clock.elapsed(), cost.CpuMs());
         // The budget is spent in half a second on two cores; the stall timer
         // would take its 4 s.
@@ -526,8 +516,7 @@ private slots:
         QVERIFY(ShowPageWindow(w));
         CDialogAD* ad = w.ad;
         const qint64 helper = w.helper;
-        QVERIFY(Settled(*w.settled, 20000));
-        QVERIFY(!ad->m_browser->ShowsFallback());
+        QVERIFY(Shows(ad, "start", 20000));
 
         // The page's renderers, until ours is up and they are all gone.
         const QList<qint64> renderers = Renderers(helper);
@@ -535,7 +524,7 @@ private slots:
         PageCost cost(helper);
         const bool gone = cost.WatchUntil(
             [&] {
-                return ad->m_browser->ShowsFallback() &&
+                return ShowsFallback(ad) &&
                        std::none_of(renderers.begin(), renderers.end(),
                                     [](qint64 pid) { return testsupport::ProcessCpuMs(pid) >= 0; });
             },
@@ -551,7 +540,7 @@ private slots:
         QVERIFY(cost.PeakMiB() <= kLimits.memoryKiB / 1024 + 128);
         QCOMPARE(BrowserCalls(), QByteArray());
         QVERIFY(Responsive(200));
-        QVERIFY(ad->m_browser->Helper());
+        QCOMPARE(HelperPid(ad), helper);
         // Chromium's threads run no higher than the helper's nice 10.
         for (qint64 pid : LiveDescendants(helper)) {
             const QStringList tasks = QDir(QStringLiteral("/proc/%1/task").arg(pid))

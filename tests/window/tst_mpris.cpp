@@ -88,10 +88,7 @@ private slots:
         QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(
             QStringLiteral("org.mpris.MediaPlayer2.corvanite")));
     }
-    void cleanup()
-    {
-        CloseWindow();
-    }
+    void cleanup() { CloseWindow(); }
 
     void listedAndNamed()
     {

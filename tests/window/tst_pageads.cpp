@@ -60,23 +60,27 @@ QByteArray NoisePng(quint32 seed)
     return Png(image);
 }
 
-const char kCssAd[] =
-    "<!doctype html><html><head><meta charset='utf-8'><title>ad</title><style>"
-    "body{margin:0;background:#fff;font:16px sans-serif;overflow:hidden}"
-    ".s{position:absolute;width:60px;height:60px;animation:m 3s ease-in-out infinite alternate}"
-    ".a{background:#e33;top:20px}.b{background:#3a3;top:120px;border-radius:50%;"
-    "animation-delay:-1s}.c{background:#33e;top:220px;animation-delay:-2s;"
-    "transform:rotate(45deg)}@keyframes m{from{left:10px}to{left:600px}}"
-    "h1{position:absolute;right:20px;top:60px;animation:p 1s ease-in-out infinite alternate}"
-    "@keyframes p{from{transform:scale(1);opacity:.6}to{transform:scale(1.2);opacity:1}}"
-    "</style></head><body><div class='s a'></div><div class='s b'></div>"
-    "<div class='s c'></div><h1>Big sale!</h1></body></html>";
+// Each ad is titled "ad" once all of it has loaded.
+const char kAdHead[] = "<!doctype html><html><head><meta charset='utf-8'><title>arriving</title>"
+                       "<script>onload=()=>document.title='ad'</script>";
+
+const QByteArray kCssAd =
+    kAdHead +
+    QByteArray(
+        "<style>"
+        "body{margin:0;background:#fff;font:16px sans-serif;overflow:hidden}"
+        ".s{position:absolute;width:60px;height:60px;animation:m 3s ease-in-out infinite alternate}"
+        ".a{background:#e33;top:20px}.b{background:#3a3;top:120px;border-radius:50%;"
+        "animation-delay:-1s}.c{background:#33e;top:220px;animation-delay:-2s;"
+        "transform:rotate(45deg)}@keyframes m{from{left:10px}to{left:600px}}"
+        "h1{position:absolute;right:20px;top:60px;animation:p 1s ease-in-out infinite alternate}"
+        "@keyframes p{from{transform:scale(1);opacity:.6}to{transform:scale(1.2);opacity:1}}"
+        "</style></head><body><div class='s a'></div><div class='s b'></div>"
+        "<div class='s c'></div><h1>Big sale!</h1></body></html>");
 
 QByteArray Page(const QByteArray& body)
 {
-    return "<!doctype html><html><head><meta charset='utf-8'><title>ad</title></head>"
-           "<body style='margin:0'>" +
-           body + "</body></html>";
+    return kAdHead + QByteArray("</head><body style='margin:0'>") + body + "</body></html>";
 }
 
 } // namespace
@@ -168,10 +172,7 @@ private slots:
         PageWindow w;
         QVERIFY(ShowPageWindow(w));
         CDialogAD* ad = w.ad;
-        QSignalSpy& settled = *w.settled;
-        QVERIFY(Settled(settled, arrivesOverMs + 20000));
-        QCOMPARE(ad->m_browser->PageTitle(), QString("ad"));
-        QVERIFY(!ad->m_browser->ShowsFallback());
+        QVERIFY(Shows(ad, "ad", arrivesOverMs + 20000));
 
         PageCost cost(w.helper);
         cost.WatchFor(kWatchMs);
@@ -179,9 +180,9 @@ private slots:
               "peak %lld MiB",
               kWatchMs / 1000, cost.CpuMs(), cost.CpuMs() * 100 / kWatchMs,
               cost.WorstWithinMs(kLimits.cpuWindowMs), kLimits.cpuWindowMs / 1000, cost.PeakMiB());
-        QVERIFY2(!ad->m_browser->ShowsFallback(), "the ad gave way to the fallback");
-        QCOMPARE(settled.count(), 1);
-        QVERIFY(ad->m_browser->Helper());
+        QVERIFY2(PageShown(ad) == "ad", qPrintable("the page shows " + PageShown(ad)));
+        QCOMPARE(server.requestCount(kPage), 1); // loaded once, never again
+        QCOMPARE(HelperPid(ad), w.helper);
     }
 };
 

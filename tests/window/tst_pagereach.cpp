@@ -71,13 +71,13 @@ private slots:
         PageWindow w;
         QVERIFY(ShowDrawnPage(w, QColor(0, 192, 0)));
         CDialogAD* ad = w.ad;
-        QCOMPARE(ad->m_browser->PageTitle(), QString("link"));
+        QCOMPARE(PageShown(ad), QString("link"));
         QCOMPARE(BrowserCalls(), QByteArray()); // no click yet: nothing opened
         QVERIFY(ClickCentre(ad->m_browser));
         QTRY_COMPARE_WITH_TIMEOUT(BrowserCalls(), QByteArray("http://127.0.0.1:1/offer\n"), 5000);
         QTest::qWait(500); // once
         QCOMPARE(BrowserCalls(), QByteArray("http://127.0.0.1:1/offer\n"));
-        QVERIFY(!ad->m_browser->ShowsFallback());
+        QCOMPARE(PageShown(ad), QString("link"));
     }
 
     // What a page can reach, each tried by a hostile page (after a real
@@ -156,7 +156,7 @@ private slots:
         PageWindow w;
         QVERIFY(ShowDrawnPage(w, QColor(0, 192, 0)));
         CDialogAD* ad = w.ad;
-        QCOMPARE(ad->m_browser->PageTitle(), QString("ready"));
+        QCOMPARE(PageShown(ad), QString("ready"));
         if (click)
             QVERIFY(ClickCentre(ad->m_browser));
         const auto answered = [&] {
@@ -173,7 +173,7 @@ private slots:
         QVERIFY2(answered() != "allowed" && answered() != "read", qPrintable(answered()));
         QTest::qWait(300);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("the user's own text"));
-        QVERIFY(!ad->m_browser->ShowsFallback());
+        QCOMPARE(PageShown(ad), QString("ready"));
         QCOMPARE(BrowserCalls(), QByteArray());
     }
 
@@ -250,7 +250,7 @@ private slots:
             auto dlg = ShowWindow();
             QVERIFY(dlg);
             QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/r/done") > 0, 20000);
-            QVERIFY(!AdOf(dlg.get())->m_browser->ShowsFallback());
+            QVERIFY(!ShowsFallback(AdOf(dlg.get())));
         }
         QTRY_VERIFY_WITH_TIMEOUT(PageProcesses().isEmpty(), 5000);
         QCOMPARE(

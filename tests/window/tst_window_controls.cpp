@@ -119,10 +119,11 @@ private slots:
         {
             int type;
             bool times;
-        } raised[] = {{libvlc_MediaPlayerPlaying, true},   {libvlc_MediaPlayerPaused, true},
-                      {libvlc_MediaPlayerPlaying, true},   {libvlc_MediaPlayerEndReached, true},
-                      {libvlc_MediaPlayerStopped, true},   {libvlc_MediaPlayerPlaying, false},
-                      {libvlc_MediaPlayerEncounteredError, false}};
+        } raised[] = {
+            {libvlc_MediaPlayerPlaying, true},          {libvlc_MediaPlayerPaused, true},
+            {libvlc_MediaPlayerPlaying, true},          {libvlc_MediaPlayerEndReached, true},
+            {libvlc_MediaPlayerStopped, true},          {libvlc_MediaPlayerPlaying, false},
+            {libvlc_MediaPlayerEncounteredError, false}};
         std::thread libvlc([&] {
             fakevlc::fire(libvlc_MediaPlayerLengthChanged, 4000);
             for (const auto& r : raised) {

@@ -27,7 +27,8 @@ private slots:
     {
         QTest::addColumn<quint32>("seed");
         if (qEnvironmentVariableIsSet("CORVANITE_RANDOM_SEED")) {
-            QTest::newRow("given") << quint32(qEnvironmentVariableIntValue("CORVANITE_RANDOM_SEED"));
+            QTest::newRow("given")
+                << quint32(qEnvironmentVariableIntValue("CORVANITE_RANDOM_SEED"));
             return;
         }
         for (quint32 seed : {1u, 2u, 3u, 4u, 5u})
@@ -41,7 +42,7 @@ private slots:
         const auto write = [&](const QString& name, const QByteArray& bytes) {
             QFile f(dir.filePath(name));
             return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() ? f.fileName()
-                                                                                 : QString();
+                                                                                  : QString();
         };
         QRandomGenerator random(seed);
         QByteArray noise(64 * 1024, '\0');
@@ -60,7 +61,11 @@ private slots:
                                 QStringLiteral("/dev/zero"),
                                 QStringLiteral("http://127.0.0.1:1/refused.mp4"),
                                 QStringLiteral("http://[::1]:1/refused.ts")};
-        const MediaTime times[] = {0, 1000, 5000, -1, std::numeric_limits<MediaTime>::max(),
+        const MediaTime times[] = {0,
+                                   1000,
+                                   5000,
+                                   -1,
+                                   std::numeric_limits<MediaTime>::max(),
                                    std::numeric_limits<MediaTime>::min()};
         const int volumes[] = {0, 50, 100, -5, 1000, std::numeric_limits<int>::min()};
         int call = 0;
@@ -94,9 +99,8 @@ private slots:
         // Still a player: a clip opened now plays.
         m_dlg->OpenAsDropped(MediaPath("clip.mp4"));
         QVERIFY2(QTest::qWaitFor([&] { return ElapsedSeconds(W()) >= 1; }, 30000),
-                 qPrintable(QString("seed %1: the clip did not play after %2 calls")
-                                .arg(seed)
-                                .arg(call)));
+                 qPrintable(
+                     QString("seed %1: the clip did not play after %2 calls").arg(seed).arg(call)));
     }
 };
 

@@ -204,7 +204,9 @@ private slots:
                                   2000);
         QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 5000);
         // What the dead server held went with its player.
-        QCOMPARE(testsupport::LiveDescendants(QCoreApplication::applicationPid(), "corvanite-play").size(), 1);
+        QCOMPARE(testsupport::LiveDescendants(QCoreApplication::applicationPid(), "corvanite-play")
+                     .size(),
+                 1);
         QTRY_COMPARE(testsupport::ConnectionsTo(silent.serverPort()), 0);
         QVERIFY2(testsupport::ThreadCount() <= threadsBefore + 1,
                  qPrintable(QString("%1 threads, %2 before")
