@@ -46,8 +46,6 @@ CMediaEngine::CMediaEngine()
         std::lock_guard<std::mutex> lock(TheSettings().lock);
         program = TheSettings().program;
     }
-    if (program.empty())
-        program = DefaultPlayerProgram();
     m_impl = std::make_unique<CMediaEngineImpl>(Limits(), program);
 }
 CMediaEngine::~CMediaEngine() = default;

@@ -1,5 +1,6 @@
 #include "CMediaEngineImpl.h"
 
+#include "PlayerSocket.h"
 #include "media_source.h"
 #include "text.h"
 
@@ -8,29 +9,10 @@
 #if defined(_WIN32)
 #include <io.h>
 #else
-#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
 namespace {
-
-bool Send(int fd, const std::string& line)
-{
-    std::size_t done = 0;
-    while (done < line.size()) {
-#if defined(_WIN32)
-        const int n = _write(fd, line.data() + done, static_cast<unsigned>(line.size() - done));
-#else
-        // MSG_NOSIGNAL: a player that has just died must not take the
-        // program with it through SIGPIPE.
-        const ssize_t n = send(fd, line.data() + done, line.size() - done, MSG_NOSIGNAL);
-#endif
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 void CloseConnection(int fd)
 {
@@ -119,7 +101,7 @@ void CMediaEngineImpl::Supervise()
                 m_openingSince = m_sentAt;
             else if (verb == player::Verb::Stop || verb == player::Verb::Open)
                 m_openingSince.reset();
-            Send(m_link.fd, player::Encode(*m_inFlight));
+            player::WriteAll(m_link.fd, player::Encode(*m_inFlight));
         }
         // When the player of the moment is given up.
         std::optional<Clock::time_point> deadline;
@@ -195,9 +177,8 @@ void CMediaEngineImpl::Replace(std::unique_lock<std::mutex>& lock, bool died)
     if (intent.mute)
         m_pending.push_back({player::Verb::Mute, *intent.mute ? 1 : 0, {}});
     if (!intent.media.empty()) {
-        m_pending.push_back(
-            {player::Verb::Open, intent.refused ? -1 : intent.resumeMs,
-             intent.refused ? std::string() : intent.media});
+        m_pending.push_back({player::Verb::Open, intent.refused ? -1 : intent.resumeMs,
+                             intent.refused ? std::string() : intent.media});
         if (!intent.refused && intent.want != Want::Stopped)
             m_pending.push_back({player::Verb::Play, 0, {}});
         if (!intent.refused && intent.want == Want::Paused)
@@ -208,8 +189,8 @@ void CMediaEngineImpl::Replace(std::unique_lock<std::mutex>& lock, bool died)
     int told = 0;
     if (died && !intent.media.empty())
         told = kEngineError;
-    else if (intent.want == Want::Stopped && (m_lastState == kEnginePlaying ||
-                                              m_lastState == kEnginePaused))
+    else if (intent.want == Want::Stopped &&
+             (m_lastState == kEnginePlaying || m_lastState == kEnginePaused))
         told = kEngineStopped;
     if (told != 0)
         m_lastState = told;
@@ -389,11 +370,9 @@ void CMediaEngineImpl::Refresh(std::unique_lock<std::mutex>& lock, int what)
     const unsigned before = m_readings;
     m_pending.push_back({player::Verb::Read, what, {}});
     m_changed.notify_all();
-    m_changed.wait_for(lock, std::chrono::milliseconds(m_limits.callWaitMs),
-                       [this, before] {
-                           return (m_readings != before && !m_inFlight) || m_link.fd < 0 ||
-                                  m_closing;
-                       });
+    m_changed.wait_for(lock, std::chrono::milliseconds(m_limits.callWaitMs), [this, before] {
+        return (m_readings != before && !m_inFlight) || m_link.fd < 0 || m_closing;
+    });
 }
 
 void CMediaEngineImpl::SetHwnd(NativeWindowId window)

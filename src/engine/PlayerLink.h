@@ -12,9 +12,9 @@ struct PlayerLink
     void* thread = nullptr; // what a thread's end needs to wait for it
 };
 
-// The program found for SetPlayerProgram's default.
-std::string DefaultPlayerProgram();
-// Starts a player; false (and a line on stderr the first time) when none can be.
+// Starts a player, program or (empty) the one found next to this program or
+// in the install's libexec folder; false (and a line on stderr the first
+// time) when none can be.
 bool StartPlayer(const std::string& program, PlayerLink& link);
 // Ends it: lets it end by itself for graceMs once its input is closed, then
 // kills its whole process group, and reaps it. The fd stays open for the

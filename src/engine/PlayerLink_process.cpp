@@ -57,8 +57,8 @@ bool Exists(const std::string& path)
 #endif
 }
 
-} // namespace
-
+// The player program next to this one (the build tree), or in the install's
+// libexec folder relative to it.
 std::string DefaultPlayerProgram()
 {
 #if defined(_WIN32)
@@ -68,7 +68,6 @@ std::string DefaultPlayerProgram()
 #endif
     const std::string self = ThisProgram();
     const std::string folder = self.substr(0, self.find_last_of(kSeparator) + 1);
-    // The build tree, then the installed layout.
     for (const std::string& candidate :
          {folder + name, folder + ".." + kSeparator + "libexec" + kSeparator + "corvanite" +
                              kSeparator + name})
@@ -77,10 +76,13 @@ std::string DefaultPlayerProgram()
     return folder + name;
 }
 
+} // namespace
+
 #if defined(_WIN32)
 
-bool StartPlayer(const std::string& program, PlayerLink& link)
+bool StartPlayer(const std::string& named, PlayerLink& link)
 {
+    const std::string program = named.empty() ? DefaultPlayerProgram() : named;
     // One duplex named pipe: its client end is the player's stdin and
     // stdout, as a socket is elsewhere.
     static long serial = 0;
@@ -155,8 +157,9 @@ void EndPlayer(PlayerLink& link, int graceMs)
 
 #else
 
-bool StartPlayer(const std::string& program, PlayerLink& link)
+bool StartPlayer(const std::string& named, PlayerLink& link)
 {
+    const std::string program = named.empty() ? DefaultPlayerProgram() : named;
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return false;

@@ -1,5 +1,7 @@
 #include "player_protocol.h"
 
+#include "text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -18,10 +20,10 @@ struct VerbName
     bool text;
 };
 constexpr VerbName kVerbs[] = {
-    {Verb::Window, "window", true, false}, {Verb::Open, "open", true, true},
-    {Verb::Play, "play", false, false},    {Verb::Pause, "pause", false, false},
-    {Verb::Stop, "stop", false, false},    {Verb::Seek, "seek", true, false},
-    {Verb::Volume, "volume", true, false}, {Verb::Mute, "mute", true, false},
+    {Verb::Window, "window", true, false},     {Verb::Open, "open", true, true},
+    {Verb::Play, "play", false, false},        {Verb::Pause, "pause", false, false},
+    {Verb::Stop, "stop", false, false},        {Verb::Seek, "seek", true, false},
+    {Verb::Volume, "volume", true, false},     {Verb::Mute, "mute", true, false},
     {Verb::Snapshot, "snapshot", false, true}, {Verb::Read, "read", true, false},
 };
 
@@ -43,15 +45,6 @@ std::string Escape(std::string_view text)
     return out;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool Unescape(std::string_view text, std::string& out)
 {
     out.clear();
@@ -65,8 +58,8 @@ bool Unescape(std::string_view text, std::string& out)
         }
         if (i + 2 >= text.size())
             return false;
-        const int high = HexValue(text[i + 1]);
-        const int low = HexValue(text[i + 2]);
+        const int high = corvanite::HexDigitValue(text[i + 1]);
+        const int low = corvanite::HexDigitValue(text[i + 2]);
         if (high < 0 || low < 0)
             return false;
         out += static_cast<char>(high * 16 + low);
@@ -143,8 +136,9 @@ std::string Encode(const Reply& reply)
     case Kind::Done:
         return "done\n";
     case Kind::Reading:
-        return "reading " + std::to_string(reply.read) + ' ' + std::to_string(reply.time) + ' ' + std::to_string(reply.length) + ' ' +
-               std::to_string(reply.volume) + ' ' + (reply.mute ? "1" : "0") + '\n';
+        return "reading " + std::to_string(reply.read) + ' ' + std::to_string(reply.time) + ' ' +
+               std::to_string(reply.length) + ' ' + std::to_string(reply.volume) + ' ' +
+               (reply.mute ? "1" : "0") + '\n';
     case Kind::Event:
         return "event " + std::to_string(reply.event) + ' ' + std::to_string(reply.value) + '\n';
     }

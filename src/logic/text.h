@@ -19,4 +19,7 @@ bool HasUrlScheme(std::u16string_view text);
 // units, else "..." and the last 80 code units (a cut may split a surrogate pair).
 std::u16string MediaTitle(std::u16string_view text);
 
+// The value of a hexadecimal digit of either case, or -1 for any other char.
+int HexDigitValue(char c);
+
 } // namespace corvanite

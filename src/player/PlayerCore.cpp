@@ -4,14 +4,15 @@
 
 #include "CMediaEngine.h"
 #include "CommandQueue.h"
+#include "PlayerSocket.h"
 #include "log_lines.h"
 #include "player_protocol.h"
 #include "snapshot_file.h"
 #include "text.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -185,29 +186,6 @@ void BindWindow(libvlc_media_player_t* player, NativeWindowId window)
 #endif
 }
 
-
-// Writes whole lines, whatever the other end does: a closed connection
-// loses them (the engine has gone, or given this player up).
-bool WriteAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-#if defined(_WIN32)
-        const int n = _write(fd, text.data() + done, static_cast<unsigned>(text.size() - done));
-#else
-        // A socket: MSG_NOSIGNAL keeps a closed end from raising SIGPIPE in a
-        // test process that runs the player on a thread.
-        ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == ENOTSOCK) // a pipe, run by hand
-            n = write(fd, text.data() + done, text.size() - done);
-#endif
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // The replies, written by a thread of their own: libvlc's event threads
 // only queue theirs, never wait on the connection. A time change still
 // queued is replaced by the next one, so a slow reader gets the latest time
@@ -260,7 +238,7 @@ private:
                 text += player::Encode(reply);
             m_lines.clear();
             lock.unlock();
-            WriteAll(m_fd, text);
+            player::WriteAll(m_fd, text);
             lock.lock();
         }
     }

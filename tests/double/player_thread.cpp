@@ -26,11 +26,6 @@ struct Running
 
 } // namespace
 
-std::string DefaultPlayerProgram()
-{
-    return "(a thread of the test)";
-}
-
 bool StartPlayer(const std::string&, PlayerLink& link)
 {
     int ends[2];

@@ -1,4 +1,4 @@
-// UTF-8 conversion, address detection and the media title rule.
+// UTF-8 conversion, address detection, hex digits and the media title rule.
 #include "log_lines.h"
 #include "text.h"
 
@@ -62,6 +62,34 @@ private slots:
         QCOMPARE(HasUrlScheme(text.toStdU16String()), isUrl);
     }
 
+    // Digits of either case, and the characters just outside each range.
+    void hexDigits_data()
+    {
+        QTest::addColumn<char>("c");
+        QTest::addColumn<int>("value");
+        for (const auto& [c, value] : std::initializer_list<std::pair<char, int>>{{'0', 0},
+                                                                                  {'9', 9},
+                                                                                  {'a', 10},
+                                                                                  {'f', 15},
+                                                                                  {'A', 10},
+                                                                                  {'F', 15},
+                                                                                  {'/', -1},
+                                                                                  {':', -1},
+                                                                                  {'`', -1},
+                                                                                  {'g', -1},
+                                                                                  {'@', -1},
+                                                                                  {'G', -1},
+                                                                                  {'\0', -1},
+                                                                                  {'\xff', -1}})
+            QTest::addRow("%d", int(static_cast<unsigned char>(c))) << c << value;
+    }
+    void hexDigits()
+    {
+        QFETCH(char, c);
+        QFETCH(int, value);
+        QCOMPARE(corvanite::HexDigitValue(c), value);
+    }
+
     void title_data()
     {
         QTest::addColumn<QString>("text");
@@ -108,10 +136,10 @@ private slots:
                 shown << QString::fromStdString(lines.Take(other));
             }
         }
-        QCOMPARE(shown, QStringList({"no audio device", "other 3",
-                                     "no audio device (repeated 10 times)",
-                                     "no audio device (repeated 100 times)", "other 500",
-                                     "no audio device (repeated 1000 times)"}));
+        QCOMPARE(shown,
+                 QStringList({"no audio device", "other 3", "no audio device (repeated 10 times)",
+                              "no audio device (repeated 100 times)", "other 500",
+                              "no audio device (repeated 1000 times)"}));
     }
     // Lines that never repeat (they carry a time) are bounded in memory: past
     // the capacity the counts start afresh, and every new line still passes.
