@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHash>
 #include <unistd.h>
+#include <vector>
 
 #if defined(CORVANITE_HAVE_X11)
 #include <X11/Xlib.h>
@@ -58,6 +59,45 @@ QHash<qint64, Proc> Table()
     }
     return table;
 }
+
+#if defined(CORVANITE_HAVE_X11)
+// A window's property of format 32 (atoms, windows, cardinals); empty when it has none.
+std::vector<long> Property32(Display* display, Window window, const char* name)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> items;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 64, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data && format == 32) {
+        const auto* values = reinterpret_cast<const long*>(data);
+        items.assign(values, values + count);
+    }
+    if (data)
+        XFree(data);
+    return items;
+}
+
+// A window's text property of type UTF8_STRING; null when it has none.
+QByteArray Utf8Property(Display* display, Window window, const char* name)
+{
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long length = 0, after = 0;
+    unsigned char* data = nullptr;
+    QByteArray text;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, utf8,
+                           &type, &format, &length, &after, &data) == Success &&
+        data && type == utf8 && format == 8)
+        text = QByteArray(reinterpret_cast<const char*>(data), int(length));
+    if (data)
+        XFree(data);
+    return text;
+}
+#endif
 
 } // namespace
 
@@ -119,23 +159,12 @@ QList<QByteArray> WindowStates(unsigned long window)
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return names;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), 0, 64,
-                           False, AnyPropertyType, &type, &format, &count, &after,
-                           &data) == Success &&
-        data && format == 32) {
-        const auto* atoms = reinterpret_cast<const Atom*>(data);
-        for (unsigned long i = 0; i < count; ++i) {
-            char* name = XGetAtomName(display, atoms[i]);
-            names << QByteArray(name);
-            XFree(name);
-        }
+    const std::vector<long> atoms = Property32(display, window, "_NET_WM_STATE");
+    for (long atom : atoms) {
+        char* name = XGetAtomName(display, static_cast<Atom>(atom));
+        names << QByteArray(name);
+        XFree(name);
     }
-    if (data)
-        XFree(data);
     XCloseDisplay(display);
 #else
     Q_UNUSED(window);
@@ -191,24 +220,14 @@ QList<QByteArray> ChildWindowNames(unsigned long window)
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return names;
-    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
     Window root = 0, parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
     if (XQueryTree(display, window, &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count; ++i) {
-            Atom type = 0;
-            int format = 0;
-            unsigned long length = 0, after = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(display, children[i], netName, 0, 1024, False, utf8, &type,
-                                   &format, &length, &after, &data) == Success &&
-                type == utf8 && format == 8)
-                names << QByteArray(reinterpret_cast<const char*>(data), int(length));
-            if (data)
-                XFree(data);
-        }
+        for (unsigned i = 0; i < count; ++i)
+            if (const QByteArray name = Utf8Property(display, children[i], "_NET_WM_NAME");
+                !name.isNull())
+                names << name;
         XFree(children);
     }
     XCloseDisplay(display);
