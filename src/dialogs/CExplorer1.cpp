@@ -1,5 +1,6 @@
 #include "CExplorer1.h"
 
+#include "helper_program.h"
 #include "page_protocol.h"
 
 #include <QCoreApplication>
@@ -67,15 +68,8 @@ QString CExplorer1::HelperProgram()
 {
     if (!HelperOverride().isEmpty())
         return HelperOverride();
-    // Next to the player (the build tree), or in the install's libexec folder
-    // relative to the player's own location: never a path fixed at build time.
-    const QString app = QCoreApplication::applicationDirPath();
-    for (const QString& dir : {app, app + QStringLiteral("/" CORVANITE_HELPER_FROM_BIN)}) {
-        const QString path = QDir(dir).filePath(QLatin1String(pagehelper::kHelperFile));
-        if (QFileInfo(path).isExecutable())
-            return QDir::cleanPath(path);
-    }
-    return QString();
+    const std::string found = corvanite::FindHelperProgram(pagehelper::kHelperFile);
+    return found.empty() ? QString() : QDir::cleanPath(QString::fromStdString(found));
 }
 
 void CExplorer1::SetHelperProgram(const QString& path)

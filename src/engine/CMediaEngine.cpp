@@ -11,6 +11,7 @@ struct Settings
     std::mutex lock;
     EngineLimits limits;
     std::string program;
+    EngineLog log = nullptr;
 };
 
 Settings& TheSettings()
@@ -39,14 +40,17 @@ void CMediaEngine::SetPlayerProgram(const std::string& path)
     TheSettings().program = path;
 }
 
+void CMediaEngine::SetLog(EngineLog log)
+{
+    std::lock_guard<std::mutex> lock(TheSettings().lock);
+    TheSettings().log = log;
+}
+
 CMediaEngine::CMediaEngine()
 {
-    std::string program;
-    {
-        std::lock_guard<std::mutex> lock(TheSettings().lock);
-        program = TheSettings().program;
-    }
-    m_impl = std::make_unique<CMediaEngineImpl>(Limits(), program);
+    Settings& settings = TheSettings();
+    std::lock_guard<std::mutex> lock(settings.lock);
+    m_impl = std::make_unique<CMediaEngineImpl>(settings.limits, settings.program, settings.log);
 }
 CMediaEngine::~CMediaEngine() = default;
 

@@ -4,43 +4,14 @@
 // No libvlc type is visible here, nor anywhere outside src/player.
 #pragma once
 
-#include <cstdint>
+#include "engine_events.h"
+
 #include <memory>
 #include <string>
 
-using MediaTime = std::int64_t; // milliseconds, as libvlc_time_t
-
-// The video area's native window: an X11 window id, or an HWND on Windows.
-using NativeWindowId = std::uintptr_t;
-
-// What a libvlc event carries that the window reads, copied out of libvlc's
-// record before the callback sees it.
-struct EngineEvent
-{
-    int type;            // libvlc's event type, one of kEngine* below
-    MediaTime newTime;   // for the time-changed event, milliseconds
-    MediaTime newLength; // for the length-changed event, milliseconds
-    bool newFlag;        // for the seekable- and pausable-changed events
-};
-// libvlc's numbers for the events the engine attaches (checked against
-// libvlc's header where the engine is built).
-inline constexpr int kEnginePlaying = 0x104;       // libvlc_MediaPlayerPlaying
-inline constexpr int kEnginePaused = 0x105;        // libvlc_MediaPlayerPaused
-inline constexpr int kEngineStopped = 0x106;       // libvlc_MediaPlayerStopped
-inline constexpr int kEngineEndReached = 0x109;    // libvlc_MediaPlayerEndReached
-inline constexpr int kEngineError = 0x10a;         // libvlc_MediaPlayerEncounteredError
-inline constexpr int kEngineTimeChanged = 0x10b;   // libvlc_MediaPlayerTimeChanged
-inline constexpr int kEngineSeekableChanged = 0x10d; // libvlc_MediaPlayerSeekableChanged
-inline constexpr int kEnginePausableChanged = 0x10e; // libvlc_MediaPlayerPausableChanged
-inline constexpr int kEngineLengthChanged = 0x111;   // libvlc_MediaPlayerLengthChanged
-inline constexpr int kEngineEvents[] = {
-    kEnginePlaying,     kEnginePaused,          kEngineStopped,         kEngineEndReached,
-    kEngineError,       kEngineTimeChanged,     kEngineSeekableChanged, kEnginePausableChanged,
-    kEngineLengthChanged};
-
-// Runs on the engine's reading thread (or, for an event the engine makes up
-// when it replaces its player, on the caller's): copy what is needed and
-// hand it on; never call the engine or block from inside it.
+// Runs on the engine's reading thread (or, for an event the engine makes up,
+// on its supervisor's or the caller's): copy what is needed and hand it on;
+// never call the engine or block from inside it.
 using EngineCallback = void (*)(const EngineEvent* event, void* userData);
 
 class CMediaEngineImpl;
@@ -49,14 +20,13 @@ class CMediaEngineImpl;
 // set others.
 struct EngineLimits
 {
-    // A command or a reading may hold the caller this long when nothing else
-    // is under way; one that takes longer goes on, and later calls queue
-    // behind it without waiting.
-    int callWaitMs = 80;
-    // A call right after start-up waits this long for the player process to
-    // be ready (40 ms from its start here), so that the window's first
-    // reading is libvlc's; past it, readings give -1.
-    int startWaitMs = 250;
+    // How long a call may wait for the player's answer: 0, never. Its
+    // commands are queued and its readings are what the player last told.
+    // Tests of what reaches libvlc set more, so that each call is a round
+    // trip whose effect they can read at once.
+    int callWaitMs = 0;
+    // The same for the first player's start: 0, calls queue behind it.
+    int startWaitMs = 0;
     // A command the player has not answered this long while another waits
     // behind it means libvlc is stuck (a dead server): the player process is
     // ended and a fresh one takes the user's latest wishes.
@@ -70,10 +40,20 @@ struct EngineLimits
     int openingMs = 1000;
     // A player process that is not ready this long after its start is ended.
     int startMs = 10000;
+    // A player that ends before it is ready is started again at the next
+    // command, at most startTries times in startTriesMs.
+    int startTries = 3;
+    int startTriesMs = 10000;
     // Closing lets the player release libvlc (its video output, its hold on
     // the screen saver) this long, then ends its process.
     int closeMs = 500;
 };
+
+// Where the engine says how its players start and end (a start, an end with
+// its exit status or signal, a kill for not answering): one line each, on
+// the supervisor's thread. None by default.
+using EngineLog = void (*)(const char* line);
+
 class CMediaEngine
 {
 public:
@@ -81,8 +61,9 @@ public:
     static EngineLimits Limits();
     static void SetLimits(const EngineLimits& limits);
     // The player program: by default corvanite-play next to this program,
-    // or in ../libexec/corvanite from it.
+    // or in the install's libexec folder from it (helper_program.h).
     static void SetPlayerProgram(const std::string& path);
+    static void SetLog(EngineLog log);
 
     CMediaEngine();
     ~CMediaEngine();
@@ -97,8 +78,12 @@ public:
     void DetachEvent();
     // On ended or failed media, starts again from the beginning.
     void Play();
-    void Pause(); // toggles
+    void Pause(); // toggles between the user's playing and paused
     void Stop();
+    // The readings are what the player last told (libvlc's events, its
+    // answer to the last command) for the media opened last; before it has
+    // told one, the user's latest wish (volume, mute) or -1 (unknown; mute
+    // reads true, as libvlc's undefined mute does).
     MediaTime GetLength();
     MediaTime GetTime();
     // Held to [0, length] when the length is known; with none known, a time
@@ -110,7 +95,8 @@ public:
     void SetVolume(int volume); // held to [0, 100]
     // A path, or an address when the text starts with "scheme://". Does not
     // play. A local name that is not a plain file (a folder, a device, a
-    // FIFO) opens nothing: Play then reports an error.
+    // FIFO, a name holding a NUL), or a name too long for the player's line,
+    // opens nothing: Play then reports an error.
     void OpenMedia(const char16_t* path);
     // A 640 x 480 snapshot of video output 0, written by libvlc. The file at
     // path is replaced only by a whole picture; on any failure it stays as

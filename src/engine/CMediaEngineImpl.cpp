@@ -1,6 +1,6 @@
 #include "CMediaEngineImpl.h"
 
-#include "PlayerSocket.h"
+#include "line_channel.h"
 #include "media_source.h"
 #include "text.h"
 
@@ -29,91 +29,93 @@ bool IsState(int type)
            type == kEngineEndReached || type == kEngineError;
 }
 
+bool FitsLine(const player::Command& command)
+{
+    return player::Encode(command).size() <= corvanite::kMaxLineBytes + 1;
+}
+
 } // namespace
 
-CMediaEngineImpl::CMediaEngineImpl(const EngineLimits& limits, std::string program)
-    : m_limits(limits), m_program(std::move(program))
+CMediaEngineImpl::CMediaEngineImpl(const EngineLimits& limits, std::string program, EngineLog log)
+    : m_limits(limits), m_program(std::move(program)), m_log(log)
 {
-    // Started here, so that it starts while the window is being made.
-    {
-        std::unique_lock<std::mutex> lock(m_lock);
-        Start(lock);
-    }
+    // The supervisor starts the first player at once, while the window is
+    // being made; nothing here waits for it (but for tests' round trips).
     m_supervisor = std::thread([this] { Supervise(); });
+    std::unique_lock<std::mutex> lock(m_lock);
+    AwaitStart(lock);
 }
 
 CMediaEngineImpl::~CMediaEngineImpl()
 {
     DetachEvent();
-    PlayerLink link;
-    std::thread reader;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_closing = true;
-        ++m_generation;
-        link = std::exchange(m_link, PlayerLink{});
-        reader = std::move(m_reader);
     }
     m_changed.notify_all();
+    // It lets the player of the moment release libvlc (its video output
+    // leaves the window, its hold on the screen saver ends), then ends it.
     m_supervisor.join();
-    // The player releases libvlc (its video output leaves the window, its
-    // hold on the screen saver ends) or is ended, with all it started.
-    if (link.fd >= 0)
-        EndPlayer(link, m_limits.closeMs);
-    if (reader.joinable())
-        reader.join();
-    if (link.fd >= 0)
-        CloseConnection(link.fd);
+}
+
+void CMediaEngineImpl::Log(const std::string& line) const
+{
+    if (m_log)
+        m_log(line.c_str());
 }
 
 void CMediaEngineImpl::Supervise()
 {
     std::unique_lock<std::mutex> lock(m_lock);
+    Start(lock);
     while (!m_closing) {
-        if (m_link.fd < 0 && !m_unavailable)
-            Start(lock);
-        if (m_closing)
-            break;
-        if (m_ended) {
-            m_ended = false;
+        const Clock::time_point now = Clock::now();
+        if (m_fault != Fault::None) {
+            const Fault fault = std::exchange(m_fault, Fault::None);
+            const char* why = fault == Fault::Garbled  ? "it sent a line that is not ours"
+                              : fault == Fault::Failed ? "it has no libvlc"
+                                                       : "it ended";
             if (!m_ready) {
-                // It died before it could play anything: another would too.
-                m_unavailable = true;
-                std::fprintf(stderr, "corvanite: the player process failed to start; playback "
-                                     "is unavailable\n");
+                // Started again at the next command, within the tries.
+                m_failedStarts.push_back(now);
+                End(lock, 0, why);
+            } else {
+                Replace(lock, fault == Fault::Ended, why);
             }
-            Replace(lock, true);
             continue;
         }
-        if (m_link.fd >= 0 && m_ready && !m_inFlight && !m_pending.empty()) {
-            const player::Verb verb = m_pending.front().verb;
-            if (verb == player::Verb::Open && m_openingSince &&
-                Clock::now() - *m_openingSince >= std::chrono::milliseconds(m_limits.openingMs)) {
-                // Stopping what never started to play would hang on its server.
-                Replace(lock, false);
+        std::optional<Clock::time_point> deadline;
+        if (m_link.fd < 0) {
+            if (m_unavailable)
+                break;
+            if (MayStart(now, deadline)) {
+                Start(lock);
                 continue;
             }
-            m_inFlight = std::move(m_pending.front());
-            m_pending.pop_front();
-            m_sentAt = Clock::now();
-            if (verb == player::Verb::Play && !m_openingSince && m_lastState != kEnginePlaying &&
-                m_lastState != kEnginePaused)
-                m_openingSince = m_sentAt;
-            else if (verb == player::Verb::Stop || verb == player::Verb::Open)
-                m_openingSince.reset();
-            player::WriteAll(m_link.fd, player::Encode(*m_inFlight));
-        }
-        // When the player of the moment is given up.
-        std::optional<Clock::time_point> deadline;
-        if (m_link.fd >= 0 && !m_ready) {
+        } else if (!m_ready) {
             deadline = m_startedAt + std::chrono::milliseconds(m_limits.startMs);
+        } else if (!m_inFlight && !m_pending.empty()) {
+            if (m_pending.front().verb == player::Verb::Open && m_openingSince &&
+                now - *m_openingSince >= std::chrono::milliseconds(m_limits.openingMs)) {
+                // Stopping what never started to play would hang on its server.
+                Replace(lock, false, "its media has not opened");
+                continue;
+            }
+            Send(lock);
+            continue;
         } else if (m_inFlight) {
             const bool alone = m_pending.empty() || m_inFlight->verb == player::Verb::Snapshot;
             deadline = m_sentAt + std::chrono::milliseconds(alone ? m_limits.answerAloneMs
                                                                   : m_limits.answerMs);
         }
-        if (deadline && Clock::now() >= *deadline) {
-            Replace(lock, false);
+        if (m_link.fd >= 0 && deadline && now >= *deadline) {
+            if (m_ready) {
+                Replace(lock, false, "it did not answer");
+            } else {
+                m_failedStarts.push_back(now);
+                End(lock, 0, "it was not ready in time");
+            }
             continue;
         }
         if (deadline)
@@ -121,6 +123,29 @@ void CMediaEngineImpl::Supervise()
         else
             m_changed.wait(lock);
     }
+    End(lock, m_limits.closeMs, "the player closes");
+}
+
+// A player that ended before it was ready is started again only for a
+// command, and no more than the tries allow: one that cannot start would
+// otherwise be started for ever.
+bool CMediaEngineImpl::MayStart(Clock::time_point now,
+                                std::optional<Clock::time_point>& retryAt) const
+{
+    if (m_failedStarts.empty())
+        return true;
+    if (m_pending.empty())
+        return false;
+    const auto window = std::chrono::milliseconds(m_limits.startTriesMs);
+    int recent = 0;
+    for (const Clock::time_point at : m_failedStarts)
+        if (now - at < window)
+            ++recent;
+    if (recent < m_limits.startTries)
+        return true;
+    retryAt = m_failedStarts[m_failedStarts.size() - static_cast<std::size_t>(m_limits.startTries)] +
+              window;
+    return false;
 }
 
 void CMediaEngineImpl::Start(std::unique_lock<std::mutex>& lock)
@@ -129,27 +154,23 @@ void CMediaEngineImpl::Start(std::unique_lock<std::mutex>& lock)
     lock.unlock();
     const bool started = StartPlayer(m_program, link);
     lock.lock();
+    while (m_failedStarts.size() > static_cast<std::size_t>(m_limits.startTries))
+        m_failedStarts.pop_front();
     if (!started) {
-        m_unavailable = true;
-        m_changed.notify_all();
-        return;
-    }
-    if (m_closing) {
-        // The destructor took no link: this one ends here.
-        lock.unlock();
-        EndPlayer(link, 0);
-        CloseConnection(link.fd);
-        lock.lock();
+        m_failedStarts.push_back(Clock::now());
         return;
     }
     m_link = link;
     m_ready = false;
-    m_ended = false;
+    m_fault = Fault::None;
     m_startedAt = Clock::now();
+    if (link.pid > 0)
+        Log("player " + std::to_string(link.pid) + " started");
     m_reader = std::thread([this, link, generation = m_generation] { Read(link, generation); });
+    m_changed.notify_all();
 }
 
-void CMediaEngineImpl::Replace(std::unique_lock<std::mutex>& lock, bool died)
+void CMediaEngineImpl::End(std::unique_lock<std::mutex>& lock, int graceMs, const char* why)
 {
     ++m_generation;
     PlayerLink old = std::exchange(m_link, PlayerLink{});
@@ -157,8 +178,26 @@ void CMediaEngineImpl::Replace(std::unique_lock<std::mutex>& lock, bool died)
     m_ready = false;
     m_inFlight.reset();
     m_openingSince.reset();
-    m_timeTold = false;
-    m_lengthTold = false;
+    if (old.fd < 0)
+        return;
+    lock.unlock();
+    const std::string pid = std::to_string(old.pid);
+    if (old.pid > 0)
+        Log("player " + pid + " ended: " + why);
+    const std::string how = EndPlayer(old, graceMs);
+    // Its reader sees the end and returns.
+    if (reader.joinable())
+        reader.join();
+    CloseConnection(old.fd);
+    if (!how.empty())
+        Log("player " + pid + " " + how);
+    lock.lock();
+    m_changed.notify_all();
+}
+
+void CMediaEngineImpl::Replace(std::unique_lock<std::mutex>& lock, bool died, const char* why)
+{
+    End(lock, 0, why);
     // What the user wants now, and nothing that waited behind the stuck
     // command: the intent holds all of it but snapshots, whose picture went
     // with the player.
@@ -171,74 +210,99 @@ void CMediaEngineImpl::Replace(std::unique_lock<std::mutex>& lock, bool died)
     }
     const Intent& intent = m_intent;
     if (intent.window != 0)
-        m_pending.push_back({player::Verb::Window, static_cast<std::int64_t>(intent.window), {}});
+        m_pending.push_back({player::Verb::Window, static_cast<std::int64_t>(intent.window)});
     if (intent.volume >= 0)
-        m_pending.push_back({player::Verb::Volume, intent.volume, {}});
+        m_pending.push_back({player::Verb::Volume, intent.volume});
     if (intent.mute)
-        m_pending.push_back({player::Verb::Mute, *intent.mute ? 1 : 0, {}});
-    if (!intent.media.empty()) {
-        m_pending.push_back({player::Verb::Open, intent.refused ? -1 : intent.resumeMs,
-                             intent.refused ? std::string() : intent.media});
+        m_pending.push_back({player::Verb::Mute, *intent.mute ? 1 : 0});
+    const bool hasMedia = !intent.media.empty() || intent.refused;
+    if (hasMedia) {
+        m_pending.push_back(
+            {player::Verb::Open, intent.refused ? -1 : intent.resumeMs, intent.media, m_serial});
         if (!intent.refused && intent.want != Want::Stopped)
-            m_pending.push_back({player::Verb::Play, 0, {}});
+            m_pending.push_back({player::Verb::Play});
         if (!intent.refused && intent.want == Want::Paused)
-            m_pending.push_back({player::Verb::Pause, 0, {}});
+            m_pending.push_back({player::Verb::Pause, 1});
     }
     // What the window was told last may be a state the player never left
     // (a stop that never returned): it hears where playback now stands.
     int told = 0;
-    if (died && !intent.media.empty())
+    if (died && hasMedia)
         told = kEngineError;
     else if (intent.want == Want::Stopped &&
              (m_lastState == kEnginePlaying || m_lastState == kEnginePaused))
         told = kEngineStopped;
     if (told != 0)
         m_lastState = told;
-    lock.unlock();
-    if (old.fd >= 0) {
-        EndPlayer(old, 0);
-        // Its reader sees the end and returns.
-        if (reader.joinable())
-            reader.join();
-        CloseConnection(old.fd);
-    }
-    if (told != 0)
+    Start(lock);
+    if (told != 0) {
+        lock.unlock();
         Deliver(EngineEvent{told, 0, 0, false});
+        lock.lock();
+    }
+}
+
+// Writes the next command. The line is made and written with the lock
+// released: a caller never waits on an encoding or a player that reads
+// slowly. Only this thread writes, and at most one command (one bounded
+// line) is unanswered, so the write fits the socket's buffer.
+void CMediaEngineImpl::Send(std::unique_lock<std::mutex>& lock)
+{
+    m_inFlight = std::move(m_pending.front());
+    m_pending.pop_front();
+    m_sentAt = Clock::now();
+    const player::Verb verb = m_inFlight->verb;
+    if (verb == player::Verb::Play && !m_openingSince && m_lastState != kEnginePlaying &&
+        m_lastState != kEnginePaused)
+        m_openingSince = m_sentAt;
+    else if (verb == player::Verb::Stop || verb == player::Verb::Open)
+        m_openingSince.reset();
+    const player::Command command = *m_inFlight;
+    const int fd = m_link.fd;
+    lock.unlock();
+    const std::string line = player::Encode(command);
+    corvanite::WriteAll(fd, line);
     lock.lock();
-    m_changed.notify_all();
 }
 
 void CMediaEngineImpl::Read(PlayerLink link, unsigned generation)
 {
-    std::string buffer;
-    char chunk[4096];
+    corvanite::LineReader in;
+    std::string line;
+    Fault fault = Fault::Ended;
     for (;;) {
-#if defined(_WIN32)
-        const int n = _read(link.fd, chunk, sizeof chunk);
-#else
-        const ssize_t n = read(link.fd, chunk, sizeof chunk);
-#endif
-        if (n <= 0)
-            break;
-        buffer.append(chunk, static_cast<std::size_t>(n));
-        std::size_t start = 0;
-        for (std::size_t end; (end = buffer.find('\n', start)) != std::string::npos;
-             start = end + 1) {
-            player::Reply reply;
-            if (player::Decode(std::string_view(buffer).substr(start, end - start), reply))
-                OnReply(reply, generation);
+        const corvanite::LineReader::Result got = in.Next(line);
+        if (got == corvanite::LineReader::Result::More) {
+            if (!corvanite::ReadInto(link.fd, in))
+                break;
+            continue;
         }
-        buffer.erase(0, start);
+        player::Reply reply;
+        if (got == corvanite::LineReader::Result::Oversized || !player::Decode(line, reply)) {
+            fault = Fault::Garbled;
+            break;
+        }
+        OnReply(reply, generation);
     }
-    // Its end: by our hand (the generation has moved on), or by itself, which
+    // Its end: by our hand (the generation has moved on), or its own, which
     // the supervisor takes up.
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (generation != m_generation)
+        if (generation != m_generation || m_fault != Fault::None)
             return;
-        m_ended = true;
+        m_fault = fault;
     }
     m_changed.notify_all();
+}
+
+// Whether a command of this kind waits to be sent: a reading from before it
+// must not undo the user's wish.
+bool CMediaEngineImpl::Waiting(player::Verb verb) const
+{
+    for (const player::Command& c : m_pending)
+        if (c.verb == verb)
+            return true;
+    return false;
 }
 
 void CMediaEngineImpl::OnReply(const player::Reply& reply, unsigned generation)
@@ -250,37 +314,63 @@ void CMediaEngineImpl::OnReply(const player::Reply& reply, unsigned generation)
             return;
         switch (reply.kind) {
         case player::Kind::Ready:
+            if (reply.version != player::kProtocolVersion) {
+                std::fprintf(stderr,
+                             "corvanite: the player program speaks version %d, not %d; "
+                             "playback is unavailable\n",
+                             reply.version, player::kProtocolVersion);
+                m_unavailable = true;
+                m_fault = Fault::Failed;
+                break;
+            }
             m_ready = true;
             m_everReady = true;
+            m_failedStarts.clear();
             break;
         case player::Kind::Failed:
-            // The player has said why on stderr.
+            // The player has said why on stderr. libvlc that cannot start
+            // here would not start in another player either.
             m_unavailable = true;
+            m_fault = Fault::Failed;
             break;
         case player::Kind::Done:
             m_inFlight.reset();
             break;
         case player::Kind::Reading:
-            if (reply.read & player::kReadTime)
-                m_time = reply.time;
-            if (reply.read & player::kReadLength)
-                m_length = reply.length;
-            if (reply.read & player::kReadVolume)
+            if ((reply.read & player::kReadVolume) && !Waiting(player::Verb::Volume))
                 m_volume = reply.volume;
-            if (reply.read & player::kReadMute)
+            if ((reply.read & player::kReadMute) && !Waiting(player::Verb::Mute))
                 m_mute = reply.mute;
+            if (reply.serial == m_serial) {
+                if (reply.read & player::kReadTime)
+                    m_time = reply.time;
+                if (reply.read & player::kReadLength)
+                    m_length = reply.length;
+            }
             ++m_readings;
             break;
         case player::Kind::Event: {
+            // The sound is the player's, whatever its media.
+            if (reply.event == kEngineAudioVolume) {
+                if (!Waiting(player::Verb::Volume))
+                    m_volume = static_cast<int>(reply.value);
+                break;
+            }
+            if (reply.event == kEngineMuted || reply.event == kEngineUnmuted) {
+                if (!Waiting(player::Verb::Mute))
+                    m_mute = reply.event == kEngineMuted;
+                break;
+            }
+            // Of media opened before the last: it moves nothing.
+            if (reply.serial != m_serial)
+                break;
             EngineEvent copy{reply.event, 0, 0, false};
             if (reply.event == kEngineTimeChanged) {
                 copy.newTime = m_time = reply.value;
-                m_timeTold = true;
                 if (m_intent.want != Want::Stopped)
                     m_intent.resumeMs = reply.value;
             } else if (reply.event == kEngineLengthChanged) {
                 copy.newLength = m_length = reply.value;
-                m_lengthTold = true;
             } else if (reply.event == kEngineSeekableChanged ||
                        reply.event == kEnginePausableChanged) {
                 copy.newFlag = reply.value != 0;
@@ -310,78 +400,65 @@ void CMediaEngineImpl::Deliver(const EngineEvent& event)
         m_callback(&event, m_userData);
 }
 
+void CMediaEngineImpl::Queue(std::unique_lock<std::mutex>& lock, player::Command command)
+{
+    if (m_unavailable)
+        return;
+    AwaitStart(lock);
+    const bool idleBefore = Idle();
+    player::Enqueue(m_pending, std::move(command));
+    m_changed.notify_all();
+    AwaitIdle(lock, idleBefore);
+}
+
 bool CMediaEngineImpl::Idle() const
 {
     return m_link.fd >= 0 && m_ready && !m_inFlight && m_pending.empty();
 }
 
-void CMediaEngineImpl::Command(player::Command command)
-{
-    std::unique_lock<std::mutex> lock(m_lock);
-    if (m_unavailable)
-        return;
-    AwaitStart(lock);
-    const bool idleBefore = Idle();
-    // What may move the time (or, for new media, the length) is read afresh.
-    if (command.verb == player::Verb::Open) {
-        m_timeTold = false;
-        m_lengthTold = false;
-    } else if (command.verb != player::Verb::Volume && command.verb != player::Verb::Mute &&
-               command.verb != player::Verb::Snapshot && command.verb != player::Verb::Window) {
-        m_timeTold = false;
-    }
-    player::Enqueue(m_pending, std::move(command));
-    m_changed.notify_all();
-    WaitForCallers(lock, idleBefore);
-}
-
+// The tests' round trips: the first player waited for, a command on an idle
+// player waited for, a reading asked of an idle player. The program's limits
+// are 0: none of these waits.
 void CMediaEngineImpl::AwaitStart(std::unique_lock<std::mutex>& lock)
 {
-    // Only the first player is waited for: while a fresh one replaces a
-    // stuck one, calls queue behind its start without waiting.
-    if (!m_ready && !m_everReady && m_limits.startWaitMs > 0)
-        m_changed.wait_for(lock, std::chrono::milliseconds(m_limits.startWaitMs),
-                           [this] { return m_ready || m_unavailable || m_closing; });
+    if (!m_everReady && m_limits.startWaitMs > 0)
+        m_changed.wait_for(lock, std::chrono::milliseconds(m_limits.startWaitMs), [this] {
+            return m_ready || m_unavailable || m_closing || !m_failedStarts.empty();
+        });
 }
 
-// A quick command acts as a call: the caller sees its effect. Behind a slow
-// one, nobody waits.
-void CMediaEngineImpl::WaitForCallers(std::unique_lock<std::mutex>& lock, bool idleBefore)
+void CMediaEngineImpl::AwaitIdle(std::unique_lock<std::mutex>& lock, bool idleBefore)
 {
-    if (!idleBefore)
+    if (!idleBefore || m_limits.callWaitMs <= 0)
         return;
-    const auto until = Clock::now() + std::chrono::milliseconds(m_limits.callWaitMs);
-    m_changed.wait_until(lock, until, [this] {
-        return m_unavailable || m_closing || (!m_inFlight && m_pending.empty());
+    const unsigned generation = m_generation;
+    m_changed.wait_for(lock, std::chrono::milliseconds(m_limits.callWaitMs), [&] {
+        return m_closing || generation != m_generation || (!m_inFlight && m_pending.empty());
     });
 }
 
-// Asks the player for its values when it is idle, waiting up to the call
-// wait; otherwise (a command under way, the player starting) the last ones
-// stand in.
 void CMediaEngineImpl::Refresh(std::unique_lock<std::mutex>& lock, int what)
 {
-    if (m_unavailable)
+    if (m_limits.callWaitMs <= 0)
         return;
     AwaitStart(lock);
-    if (!Idle() || (what == player::kReadTime && m_timeTold) ||
-        (what == player::kReadLength && m_lengthTold))
+    if (!Idle())
         return;
     const unsigned before = m_readings;
-    m_pending.push_back({player::Verb::Read, what, {}});
+    const unsigned generation = m_generation;
+    m_pending.push_back({player::Verb::Read, what});
     m_changed.notify_all();
-    m_changed.wait_for(lock, std::chrono::milliseconds(m_limits.callWaitMs), [this, before] {
-        return (m_readings != before && !m_inFlight) || m_link.fd < 0 || m_closing;
+    m_changed.wait_for(lock, std::chrono::milliseconds(m_limits.callWaitMs), [&] {
+        return (m_readings != before && !m_inFlight) || generation != m_generation ||
+               m_closing;
     });
 }
 
 void CMediaEngineImpl::SetHwnd(NativeWindowId window)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_intent.window = window;
-    }
-    Command({player::Verb::Window, static_cast<std::int64_t>(window), {}});
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_intent.window = window;
+    Queue(lock, {player::Verb::Window, static_cast<std::int64_t>(window)});
 }
 
 void CMediaEngineImpl::AttachEvent(EngineCallback callback, void* userData)
@@ -400,45 +477,41 @@ void CMediaEngineImpl::DetachEvent()
 
 void CMediaEngineImpl::Play()
 {
-    bool refused = false;
     {
-        std::lock_guard<std::mutex> lock(m_lock);
-        refused = m_intent.refused;
-        if (!m_intent.media.empty() && !refused)
-            m_intent.want = Want::Playing;
-    }
-    if (refused) {
-        // Nothing to play: the media was not a file playback can read.
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_lastState = kEngineError;
+        std::unique_lock<std::mutex> lock(m_lock);
+        if (!m_intent.refused) {
+            if (!m_intent.media.empty())
+                m_intent.want = Want::Playing;
+            Queue(lock, {player::Verb::Play});
+            return;
         }
-        Deliver(EngineEvent{kEngineError, 0, 0, false});
-        return;
+        // Nothing to play: the name opens nothing.
+        m_lastState = kEngineError;
     }
-    Command({player::Verb::Play, 0, {}});
+    Deliver(EngineEvent{kEngineError, 0, 0, false});
 }
 
 void CMediaEngineImpl::Pause()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_intent.want == Want::Playing)
-            m_intent.want = Want::Paused;
-        else if (m_intent.want == Want::Paused)
-            m_intent.want = Want::Playing;
+    std::unique_lock<std::mutex> lock(m_lock);
+    // A state, not a toggle, on the line: two pauses that cross a slow
+    // player cannot end in the state the user did not ask for.
+    bool pause = true;
+    if (m_intent.want == Want::Playing) {
+        m_intent.want = Want::Paused;
+    } else if (m_intent.want == Want::Paused) {
+        m_intent.want = Want::Playing;
+        pause = false;
     }
-    Command({player::Verb::Pause, 0, {}});
+    Queue(lock, {player::Verb::Pause, pause ? 1 : 0});
 }
 
 void CMediaEngineImpl::Stop()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        m_intent.want = Want::Stopped;
-        m_intent.resumeMs = -1;
-    }
-    Command({player::Verb::Stop, 0, {}});
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_intent.want = Want::Stopped;
+    m_intent.resumeMs = -1;
+    Queue(lock, {player::Verb::Stop});
 }
 
 MediaTime CMediaEngineImpl::GetLength()
@@ -457,28 +530,23 @@ MediaTime CMediaEngineImpl::GetTime()
 
 void CMediaEngineImpl::SetTime(MediaTime time)
 {
-    MediaTime target = -1;
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        target = player::BoundSeek(time, m_length);
-        if (target < 0)
-            return;
-        if (m_intent.want != Want::Stopped)
-            m_intent.resumeMs = target;
-    }
-    Command({player::Verb::Seek, target, {}});
+    std::unique_lock<std::mutex> lock(m_lock);
+    const MediaTime target = player::BoundSeek(time, m_length);
+    if (target < 0)
+        return;
+    if (m_intent.want != Want::Stopped)
+        m_intent.resumeMs = target;
+    Queue(lock, {player::Verb::Seek, target});
 }
 
 void CMediaEngineImpl::SetMute(bool mute)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_unavailable)
-            return;
-        m_intent.mute = mute;
-        m_mute = mute;
-    }
-    Command({player::Verb::Mute, mute ? 1 : 0, {}});
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (m_unavailable)
+        return;
+    m_intent.mute = mute;
+    m_mute = mute;
+    Queue(lock, {player::Verb::Mute, mute ? 1 : 0});
 }
 
 bool CMediaEngineImpl::GetMute()
@@ -498,40 +566,46 @@ int CMediaEngineImpl::GetVolume()
 void CMediaEngineImpl::SetVolume(int volume)
 {
     const int bounded = player::BoundVolume(volume);
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_unavailable)
-            return;
-        m_intent.volume = bounded;
-        m_volume = bounded;
-    }
-    Command({player::Verb::Volume, bounded, {}});
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (m_unavailable)
+        return;
+    m_intent.volume = bounded;
+    m_volume = bounded;
+    Queue(lock, {player::Verb::Volume, bounded});
 }
 
 void CMediaEngineImpl::OpenMedia(const char16_t* path)
 {
     if (!path)
         return;
-    std::string utf8 = corvanite::WideToUtf8(path);
-    const bool refused = !corvanite::PlaysAsFile(corvanite::LocalFileOf(utf8));
-    {
-        std::lock_guard<std::mutex> lock(m_lock);
-        if (m_unavailable)
-            return;
-        m_intent.media = utf8;
-        m_intent.refused = refused;
-        m_intent.want = Want::Stopped;
-        m_intent.resumeMs = -1;
-        // What was last read belongs to the previous media: while a command
-        // keeps the player busy, a seek must not use the old clip's length.
-        m_length = -1;
-        m_time = -1;
+    // Made and checked before the lock: a name of megabytes costs the
+    // caller its own time only, and one past the line's bound opens nothing.
+    player::Command open{player::Verb::Open, -1};
+    bool refused = std::char_traits<char16_t>::length(path) > corvanite::kMaxLineBytes;
+    if (!refused) {
+        open.text = corvanite::WideToUtf8(path);
+        refused = !FitsLine(open) || !corvanite::PlaysAsFile(corvanite::LocalFileOf(open.text));
     }
-    // A refused name still replaces what was open: the player holds nothing.
-    Command({player::Verb::Open, -1, refused ? std::string() : std::move(utf8)});
+    if (refused)
+        open.text.clear(); // the player holds nothing
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_intent.media = open.text;
+    m_intent.refused = refused;
+    m_intent.want = Want::Stopped;
+    m_intent.resumeMs = -1;
+    // What was told belongs to the previous media: a seek must not use the
+    // old clip's length, and its late events are dropped by their serial.
+    m_length = -1;
+    m_time = -1;
+    open.serial = ++m_serial;
+    Queue(lock, std::move(open));
 }
 
 void CMediaEngineImpl::TakeSnapshot(std::u16string path)
 {
-    Command({player::Verb::Snapshot, 0, corvanite::WideToUtf8(path)});
+    player::Command snapshot{player::Verb::Snapshot, 0, corvanite::WideToUtf8(path)};
+    if (!FitsLine(snapshot))
+        return;
+    std::unique_lock<std::mutex> lock(m_lock);
+    Queue(lock, std::move(snapshot));
 }

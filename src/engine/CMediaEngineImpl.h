@@ -1,11 +1,15 @@
 // The engine's side of the player process. Private to the engine: only
 // CMediaEngine.cpp and CMediaEngineImpl.cpp include this.
 //
-// Threads: the public calls come from the UI thread. A supervisor thread
-// starts the player, sends it one command at a time and ends it when a
-// command is not answered in time; a reader thread per player reads its
-// replies and hands libvlc's events to the callback. All state below is
-// guarded by m_lock.
+// Threads: the public calls come from the UI thread; they change the user's
+// intent and the commands waiting, under m_lock, and return: nothing they do
+// waits on the player (but for tests' EngineLimits::callWaitMs). The
+// supervisor thread owns every player from its start to its end: it starts
+// one, writes it one command at a time, and ends it when it does not answer,
+// dies or says what it should not. A reader thread per player reads its
+// replies and hands libvlc's events to the callback. All state below but the
+// callback's is guarded by m_lock, which no one holds while writing to the
+// player, reading from it, or starting or ending it.
 #pragma once
 
 #include "CMediaEngine.h"
@@ -14,6 +18,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -23,7 +28,7 @@
 class CMediaEngineImpl
 {
 public:
-    CMediaEngineImpl(const EngineLimits& limits, std::string program);
+    CMediaEngineImpl(const EngineLimits& limits, std::string program, EngineLog log);
     ~CMediaEngineImpl();
     CMediaEngineImpl(const CMediaEngineImpl&) = delete;
     CMediaEngineImpl& operator=(const CMediaEngineImpl&) = delete;
@@ -59,31 +64,49 @@ private:
         int volume = -1; // -1: never set
         std::optional<bool> mute;
         std::string media; // UTF-8 path or address; empty: none
-        bool refused = false; // a local name that is not a plain file
+        bool refused = false; // a name that opens nothing
         Want want = Want::Stopped;
         MediaTime resumeMs = -1;
     };
+    // Why the supervisor gives a player up.
+    enum class Fault
+    {
+        None,
+        Ended,   // its connection ended by itself (a crash, an exit)
+        Garbled, // it sent a line that does not parse, or one past the bound
+        Failed   // it has no libvlc
+    };
 
-    void Command(player::Command command);
-    void WaitForCallers(std::unique_lock<std::mutex>& lock, bool idleBefore);
+    // Queues command, under the lock the caller holds.
+    void Queue(std::unique_lock<std::mutex>& lock, player::Command command);
     void Supervise();
-    // Ends the player of the moment and sets a fresh one up from the intent.
-    // died: it ended by itself (a crash), not by our hand.
-    void Replace(std::unique_lock<std::mutex>& lock, bool died);
+    // Ends the player of the moment and, for a stuck or crashed one, sets a
+    // fresh one up from the intent. died: it ended by itself, not by our hand.
+    void Replace(std::unique_lock<std::mutex>& lock, bool died, const char* why);
+    // Ends the player of the moment, the lock released meanwhile.
+    void End(std::unique_lock<std::mutex>& lock, int graceMs, const char* why);
     void Start(std::unique_lock<std::mutex>& lock);
+    bool MayStart(Clock::time_point now, std::optional<Clock::time_point>& retryAt) const;
+    void Send(std::unique_lock<std::mutex>& lock);
     void Read(PlayerLink link, unsigned generation);
     void OnReply(const player::Reply& reply, unsigned generation);
     void Deliver(const EngineEvent& event);
-    bool Idle() const;
+    bool Waiting(player::Verb verb) const;
+    void Log(const std::string& line) const;
+    // Tests' round trips (EngineLimits::callWaitMs).
     void AwaitStart(std::unique_lock<std::mutex>& lock);
+    void AwaitIdle(std::unique_lock<std::mutex>& lock, bool idleBefore);
     void Refresh(std::unique_lock<std::mutex>& lock, int what);
+    bool Idle() const;
 
     const EngineLimits m_limits;
     const std::string m_program;
+    const EngineLog m_log;
 
     std::mutex m_lock;
     std::condition_variable m_changed; // any of the below changed
     Intent m_intent;
+    std::uint32_t m_serial = 0; // of the last open: events of earlier media are dropped
     std::deque<player::Command> m_pending;
     std::optional<player::Command> m_inFlight;
     Clock::time_point m_sentAt;
@@ -93,22 +116,21 @@ private:
     Clock::time_point m_startedAt;
     bool m_ready = false;
     bool m_everReady = false; // a player of this engine has been ready
-    bool m_ended = false; // the player's connection ended by itself
-    bool m_unavailable = false; // no player can start, or libvlc failed in it
+    Fault m_fault = Fault::None;
+    std::deque<Clock::time_point> m_failedStarts; // players that ended before ready
+    // No player will serve: libvlc cannot start, or the program speaks
+    // another protocol. Calls do nothing from then on.
+    bool m_unavailable = false;
     bool m_closing = false;
     int m_lastState = 0;   // the last of Playing, Paused, Stopped, End, Error told
     // Since when the media has been asked to play without playing yet.
     std::optional<Clock::time_point> m_openingSince;
-    // The time and length libvlc's events told since the last command that
-    // moves them: a read needs no round trip to the player.
-    bool m_timeTold = false;
-    bool m_lengthTold = false;
-    unsigned m_readings = 0; // readings received
-    // The last values read or told, which stand in while the player is busy.
+    // The last values told: libvlc's events and readings, or the user's wish.
     MediaTime m_length = -1;
     MediaTime m_time = -1;
     int m_volume = -1;
     bool m_mute = true;
+    unsigned m_readings = 0; // readings received, for the tests' round trips
 
     // The callback, under a lock of its own: DetachEvent waits for a running one.
     std::mutex m_callbackLock;

@@ -1,6 +1,8 @@
 // Starting and ending the player. corvanite_engine starts corvanite-play as
 // a process in a group of its own; the tests' engine runs the same player
-// code on a thread, against the libvlc test double.
+// code on a thread, against the libvlc test double. Both are called only by
+// the engine's supervisor thread, which owns every player from its start to
+// its end.
 #pragma once
 
 #include <string>
@@ -12,11 +14,11 @@ struct PlayerLink
     void* thread = nullptr; // what a thread's end needs to wait for it
 };
 
-// Starts a player, program or (empty) the one found next to this program or
-// in the install's libexec folder; false (and a line on stderr the first
-// time) when none can be.
+// Starts a player, program or (empty) the one found as helper_program.h
+// says; false (and a line on stderr the first time) when none can be.
 bool StartPlayer(const std::string& program, PlayerLink& link);
 // Ends it: lets it end by itself for graceMs once its input is closed, then
 // kills its whole process group, and reaps it. The fd stays open for the
-// reader to see its end; the caller closes it.
-void EndPlayer(PlayerLink& link, int graceMs);
+// reader to see its end; the caller closes it. Returns how it ended, for the
+// engine's log: "exited with status N", "killed by signal N", or "" (a thread).
+std::string EndPlayer(PlayerLink& link, int graceMs);

@@ -2,6 +2,8 @@
 // its own so that ending it ends whatever it started.
 #include "PlayerLink.h"
 
+#include "helper_program.h"
+
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -25,55 +27,26 @@
 namespace {
 
 #if defined(_WIN32)
-constexpr char kSeparator = '\\';
+constexpr char kPlayerFile[] = "corvanite-play.exe";
 #else
-constexpr char kSeparator = '/';
+constexpr char kPlayerFile[] = "corvanite-play";
 #endif
 
-std::string ThisProgram()
+// The program to start: the one named, or the one beside us.
+std::string PlayerProgram(const std::string& named)
 {
-#if defined(_WIN32)
-    wchar_t path[MAX_PATH];
-    const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (n == 0 || n == MAX_PATH)
-        return {};
-    char utf8[4 * MAX_PATH];
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, path, static_cast<int>(n), utf8,
-                                          sizeof utf8, nullptr, nullptr);
-    return bytes > 0 ? std::string(utf8, static_cast<std::size_t>(bytes)) : std::string();
-#else
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    return n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string();
-#endif
+    if (!named.empty())
+        return named;
+    const std::string found = corvanite::FindHelperProgram(kPlayerFile);
+    return found.empty() ? std::string(kPlayerFile) : found;
 }
 
-bool Exists(const std::string& path)
+void TellUnstartable(const std::string& program)
 {
-#if defined(_WIN32)
-    return _access(path.c_str(), 0) == 0;
-#else
-    return access(path.c_str(), X_OK) == 0;
-#endif
-}
-
-// The player program next to this one (the build tree), or in the install's
-// libexec folder relative to it.
-std::string DefaultPlayerProgram()
-{
-#if defined(_WIN32)
-    const std::string name = "corvanite-play.exe";
-#else
-    const std::string name = "corvanite-play";
-#endif
-    const std::string self = ThisProgram();
-    const std::string folder = self.substr(0, self.find_last_of(kSeparator) + 1);
-    for (const std::string& candidate :
-         {folder + name, folder + ".." + kSeparator + "libexec" + kSeparator + "corvanite" +
-                             kSeparator + name})
-        if (Exists(candidate))
-            return candidate;
-    return folder + name;
+    static bool told = false;
+    if (!std::exchange(told, true))
+        std::fprintf(stderr, "corvanite: cannot start %s; playback is unavailable\n",
+                     program.c_str());
 }
 
 } // namespace
@@ -82,7 +55,7 @@ std::string DefaultPlayerProgram()
 
 bool StartPlayer(const std::string& named, PlayerLink& link)
 {
-    const std::string program = named.empty() ? DefaultPlayerProgram() : named;
+    const std::string program = PlayerProgram(named);
     // One duplex named pipe: its client end is the player's stdin and
     // stdout, as a socket is elsewhere.
     static long serial = 0;
@@ -122,6 +95,7 @@ bool StartPlayer(const std::string& named, PlayerLink& link)
     if (!made) {
         CloseHandle(ours);
         CloseHandle(job);
+        TellUnstartable(program);
         return false;
     }
     AssignProcessToJobObject(job, process.hProcess);
@@ -134,11 +108,11 @@ bool StartPlayer(const std::string& named, PlayerLink& link)
     return link.fd >= 0;
 }
 
-void EndPlayer(PlayerLink& link, int graceMs)
+std::string EndPlayer(PlayerLink& link, int graceMs)
 {
     HANDLE job = static_cast<HANDLE>(link.thread);
     if (!job)
-        return;
+        return {};
     HANDLE ours = reinterpret_cast<HANDLE>(_get_osfhandle(link.fd));
     FlushFileBuffers(ours);
     DisconnectNamedPipe(ours); // the player's input ends
@@ -150,16 +124,18 @@ void EndPlayer(PlayerLink& link, int graceMs)
             break;
         Sleep(5);
     }
+    const bool exited = info.ActiveProcesses == 0;
     TerminateJobObject(job, 1);
     CloseHandle(job);
     link.thread = nullptr;
+    return exited ? "exited" : "terminated";
 }
 
 #else
 
 bool StartPlayer(const std::string& named, PlayerLink& link)
 {
-    const std::string program = named.empty() ? DefaultPlayerProgram() : named;
+    const std::string program = PlayerProgram(named);
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return false;
@@ -168,6 +144,9 @@ bool StartPlayer(const std::string& named, PlayerLink& link)
     // The player's end becomes its stdin and stdout (dup2 clears CLOEXEC).
     posix_spawn_file_actions_adddup2(&files, ends[1], 0);
     posix_spawn_file_actions_adddup2(&files, ends[1], 1);
+    // Nothing else of ours: a descriptor some library opened without
+    // CLOEXEC (a connection, a file) is not the player's to hold.
+    posix_spawn_file_actions_addclosefrom_np(&files, 3);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // A group of its own: ending it ends all it started. Default signal
@@ -190,10 +169,7 @@ bool StartPlayer(const std::string& named, PlayerLink& link)
     close(ends[1]);
     if (error != 0) {
         close(ends[0]);
-        static bool told = false;
-        if (!std::exchange(told, true))
-            std::fprintf(stderr, "corvanite: cannot start %s; playback is unavailable\n",
-                         program.c_str());
+        TellUnstartable(program);
         return false;
     }
     link.fd = ends[0];
@@ -201,27 +177,38 @@ bool StartPlayer(const std::string& named, PlayerLink& link)
     return true;
 }
 
-void EndPlayer(PlayerLink& link, int graceMs)
+std::string EndPlayer(PlayerLink& link, int graceMs)
 {
     if (link.pid <= 0)
-        return;
+        return {};
     const pid_t pid = static_cast<pid_t>(link.pid);
     // Its input ends: it releases libvlc and exits, if libvlc lets it.
     shutdown(link.fd, SHUT_WR);
+    // Waited for without reaping it: while it is not reaped its pid, and so
+    // its group's, cannot be given to another process, which the kill below
+    // would reach.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
-    bool reaped = false;
-    while (!reaped && std::chrono::steady_clock::now() < deadline) {
-        reaped = waitpid(pid, nullptr, WNOHANG) == pid;
-        if (!reaped)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (;;) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid)
+            break;
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     // The whole group: what the player started goes with it. Its group is
     // its pid, never ours, so this cannot reach the player's own processes.
     kill(-pid, SIGKILL);
-    if (!reaped)
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     link.pid = 0;
+    if (WIFEXITED(status))
+        return "exited with status " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status))
+        return "killed by signal " + std::to_string(WTERMSIG(status));
+    return "ended";
 }
 
 #endif

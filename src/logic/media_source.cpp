@@ -57,6 +57,10 @@ bool PlaysAsFile(const std::string& localFile)
 {
     if (localFile.empty())
         return true;
+    // A NUL (file:///a%00b) ends the name where the system and libvlc read
+    // it: another file would open.
+    if (localFile.find('\0') != std::string::npos)
+        return false;
 #if defined(_WIN32)
     struct _stat64 info;
     if (_stat64(localFile.c_str(), &info) != 0)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <iterator>
@@ -21,7 +22,7 @@ struct VerbName
 };
 constexpr VerbName kVerbs[] = {
     {Verb::Window, "window", true, false},     {Verb::Open, "open", true, true},
-    {Verb::Play, "play", false, false},        {Verb::Pause, "pause", false, false},
+    {Verb::Play, "play", false, false},        {Verb::Pause, "pause", true, false},
     {Verb::Stop, "stop", false, false},        {Verb::Seek, "seek", true, false},
     {Verb::Volume, "volume", true, false},     {Verb::Mute, "mute", true, false},
     {Verb::Snapshot, "snapshot", false, true}, {Verb::Read, "read", true, false},
@@ -60,7 +61,8 @@ bool Unescape(std::string_view text, std::string& out)
             return false;
         const int high = corvanite::HexDigitValue(text[i + 1]);
         const int low = corvanite::HexDigitValue(text[i + 2]);
-        if (high < 0 || low < 0)
+        // A NUL would cut the name short where libvlc reads it: another file.
+        if (high < 0 || low < 0 || high + low == 0)
             return false;
         out += static_cast<char>(high * 16 + low);
         i += 2;
@@ -96,6 +98,8 @@ std::string Encode(const Command& command)
         std::string line(v.name);
         if (v.number)
             line += ' ' + std::to_string(command.number);
+        if (command.verb == Verb::Open)
+            line += ' ' + std::to_string(command.serial);
         if (v.text)
             line += ' ' + Escape(command.text);
         return line + '\n';
@@ -114,6 +118,12 @@ bool Decode(std::string_view line, Command& command)
     read.verb = v->verb;
     if (v->number && !ToNumber(NextWord(line), read.number))
         return false;
+    if (read.verb == Verb::Open) {
+        std::int64_t serial = 0;
+        if (!ToNumber(NextWord(line), serial) || serial < 0 || serial > UINT32_MAX)
+            return false;
+        read.serial = static_cast<std::uint32_t>(serial);
+    }
     if (v->text) {
         // An empty text is an empty word: the line ends in its space.
         const std::string_view word = NextWord(line);
@@ -130,17 +140,19 @@ std::string Encode(const Reply& reply)
 {
     switch (reply.kind) {
     case Kind::Ready:
-        return "ready\n";
+        return "ready " + std::to_string(reply.version) + '\n';
     case Kind::Failed:
         return "failed\n";
     case Kind::Done:
         return "done\n";
     case Kind::Reading:
-        return "reading " + std::to_string(reply.read) + ' ' + std::to_string(reply.time) + ' ' +
+        return "reading " + std::to_string(reply.serial) + ' ' + std::to_string(reply.read) + ' ' +
+               std::to_string(reply.time) + ' ' +
                std::to_string(reply.length) + ' ' + std::to_string(reply.volume) + ' ' +
                (reply.mute ? "1" : "0") + '\n';
     case Kind::Event:
-        return "event " + std::to_string(reply.event) + ' ' + std::to_string(reply.value) + '\n';
+        return "event " + std::to_string(reply.event) + ' ' + std::to_string(reply.value) + ' ' +
+               std::to_string(reply.serial) + '\n';
     }
     return "\n";
 }
@@ -149,18 +161,18 @@ bool Decode(std::string_view line, Reply& reply)
 {
     const std::string_view name = NextWord(line);
     Reply read;
-    std::int64_t numbers[5] = {};
+    std::int64_t numbers[6] = {};
     std::size_t count = 0;
     if (name == "ready")
-        read.kind = Kind::Ready;
+        read.kind = Kind::Ready, count = 1;
     else if (name == "failed")
         read.kind = Kind::Failed;
     else if (name == "done")
         read.kind = Kind::Done;
     else if (name == "reading")
-        read.kind = Kind::Reading, count = 5;
+        read.kind = Kind::Reading, count = 6;
     else if (name == "event")
-        read.kind = Kind::Event, count = 2;
+        read.kind = Kind::Event, count = 3;
     else
         return false;
     for (std::size_t i = 0; i < count; ++i)
@@ -168,15 +180,22 @@ bool Decode(std::string_view line, Reply& reply)
             return false;
     if (!line.empty())
         return false;
-    if (read.kind == Kind::Reading) {
-        read.read = static_cast<int>(numbers[0] & 15);
-        read.time = numbers[1];
-        read.length = numbers[2];
-        read.volume = static_cast<int>(std::clamp<std::int64_t>(numbers[3], -1, 1000));
-        read.mute = numbers[4] != 0;
+    const auto serial = [](std::int64_t n) {
+        return static_cast<std::uint32_t>(std::clamp<std::int64_t>(n, 0, UINT32_MAX));
+    };
+    if (read.kind == Kind::Ready) {
+        read.version = static_cast<int>(std::clamp<std::int64_t>(numbers[0], 0, 0xffff));
+    } else if (read.kind == Kind::Reading) {
+        read.serial = serial(numbers[0]);
+        read.read = static_cast<int>(numbers[1] & 15);
+        read.time = numbers[2];
+        read.length = numbers[3];
+        read.volume = static_cast<int>(std::clamp<std::int64_t>(numbers[4], -1, 1000));
+        read.mute = numbers[5] != 0;
     } else if (read.kind == Kind::Event) {
         read.event = static_cast<int>(std::clamp<std::int64_t>(numbers[0], 0, 0xffff));
         read.value = numbers[1];
+        read.serial = serial(numbers[2]);
     }
     reply = read;
     return true;
@@ -209,10 +228,9 @@ void Enqueue(std::deque<Command>& pending, Command next)
         drop({next.verb});
         break;
     case Verb::Pause:
-        if (!pending.empty() && pending.back().verb == Verb::Pause) {
+        // A state: the last one asked for is the one that holds.
+        if (!pending.empty() && pending.back().verb == Verb::Pause)
             pending.pop_back();
-            return;
-        }
         break;
     default:
         break;

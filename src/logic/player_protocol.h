@@ -1,6 +1,6 @@
 // The lines between the engine and its player process (corvanite-play): one
 // command at a time down, one "done" back for each, with libvlc's events and
-// the player's readings between. Text, one line each, so that a person can
+// the player's readings between. Framed by line_channel.h. Text, one line each, so that a person can
 // read a trace of it; a name or address is escaped so that it stays on its
 // line whatever bytes it holds. No Qt, no libvlc: both ends link it.
 #pragma once
@@ -12,12 +12,16 @@
 
 namespace player {
 
+// Told by the player in its "ready": an engine refuses a player of another.
+inline constexpr int kProtocolVersion = 2;
+
 enum class Verb
 {
     Window,   // number: the native window id to draw into
-    Open,     // text: a path, or an address; number: where to start (ms), or -1
+    Open,     // text: a path, or an address; number: where to start (ms), or -1;
+              // serial: the open's, carried by every event and reading after it
     Play,
-    Pause,    // toggles
+    Pause,    // number: 1 pauses, 0 plays on (a state, not a toggle)
     Stop,
     Seek,     // number: the time to go to (ms)
     Volume,   // number: percent
@@ -35,23 +39,26 @@ struct Command
 {
     Verb verb = Verb::Play;
     std::int64_t number = 0;
-    std::string text; // bytes, UTF-8 for names that are
+    std::string text; // bytes, UTF-8 for names that are; never a NUL
+    std::uint32_t serial = 0; // Open's
 };
 
 enum class Kind
 {
-    Ready,   // the player has libvlc and a media player
+    Ready,   // the player has libvlc and a media player; version: its protocol's
     Failed,  // it has not: no command will do anything
     Done,    // the command sent last has returned from libvlc
     Reading, // time, length, volume, mute, read now
-    Event    // one of libvlc's events (kEngine* in CMediaEngine.h)
+    Event    // one of libvlc's events (kEngine* in engine_events.h)
 };
 
 struct Reply
 {
     Kind kind = Kind::Done;
+    int version = 0;          // Ready
     int event = 0;            // Event: libvlc's event type
-    std::int64_t value = 0;   // Event: new time, new length (ms) or flag (0/1)
+    std::int64_t value = 0;   // Event: new time, new length (ms), flag (0/1) or volume (%)
+    std::uint32_t serial = 0; // Event, Reading: of the open the player had then
     int read = 0;             // Reading: what was read (kRead*); the rest is not
     std::int64_t time = -1;   // Reading, ms
     std::int64_t length = -1; // Reading, ms
@@ -60,7 +67,8 @@ struct Reply
 };
 
 // Each encodes to one line ending in '\n'; each decoder takes the line
-// without it, and refuses anything it did not write (false).
+// without it, and refuses anything it did not write (false), a name holding
+// a NUL among it.
 std::string Encode(const Command& command);
 bool Decode(std::string_view line, Command& command);
 std::string Encode(const Reply& reply);
@@ -69,8 +77,8 @@ bool Decode(std::string_view line, Reply& reply);
 // Adds next to the commands waiting for the player, so that the latest wish
 // wins: an open drops the transport and seeks queued before it (and an
 // earlier open: only the last is made); a stop drops the plays, pauses and
-// seeks before it; a seek, a volume, a mute or a window replaces one of its
-// kind still waiting; two pauses in a row cancel (Pause toggles).
+// seeks before it; a seek, a volume, a mute, a window or a pause replaces one
+// of its kind still waiting.
 void Enqueue(std::deque<Command>& pending, Command next);
 
 // The bounds of what reaches libvlc, whatever a caller sent (ms, percent).

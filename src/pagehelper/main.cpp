@@ -5,6 +5,7 @@
 // Qt WebEngine lives in this process only, so the player never loads it.
 #include "AdWebView.h"
 #include "PageAccessible.h"
+#include "line_channel.h"
 #include "page_protocol.h"
 
 #include <QApplication>
@@ -172,7 +173,7 @@ int main(int argc, char** argv)
     view->show();
 
     // Commands from the player, a line at a time; its end, when stdin closes.
-    std::string pending;
+    corvanite::LineReader pending;
     QSocketNotifier input(0, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         char buffer[4096];
@@ -185,10 +186,13 @@ int main(int argc, char** argv)
             End();
             return;
         }
-        pending.append(buffer, static_cast<std::size_t>(n));
-        for (std::size_t eol; (eol = pending.find('\n')) != std::string::npos;) {
-            const pagehelper::Message m = pagehelper::Decode(pending.substr(0, eol));
-            pending.erase(0, eol + 1);
+        pending.Append(buffer, static_cast<std::size_t>(n));
+        std::string line;
+        for (corvanite::LineReader::Result got; (got = pending.Next(line)) !=
+                                                corvanite::LineReader::Result::More;) {
+            if (got != corvanite::LineReader::Result::Line)
+                continue; // past the bound: not the player's
+            const pagehelper::Message m = pagehelper::Decode(line);
             if (m.kind == pagehelper::Kind::Navigate)
                 view->Navigate(QUrl(QString::fromStdString(m.text)));
             else if (m.kind == pagehelper::Kind::Resize)

@@ -2,9 +2,9 @@
 // process's side of player_protocol.h.
 #include "PlayerCore.h"
 
-#include "CMediaEngine.h"
 #include "CommandQueue.h"
-#include "PlayerSocket.h"
+#include "engine_events.h"
+#include "line_channel.h"
 #include "log_lines.h"
 #include "player_protocol.h"
 #include "snapshot_file.h"
@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -26,7 +27,6 @@
 #if defined(_WIN32)
 #include <io.h>
 #else
-#include <sys/socket.h>
 #include <unistd.h>
 #endif
 #if defined(__linux__)
@@ -238,7 +238,7 @@ private:
                 text += player::Encode(reply);
             m_lines.clear();
             lock.unlock();
-            player::WriteAll(m_fd, text);
+            corvanite::WriteAll(m_fd, text);
             lock.lock();
         }
     }
@@ -273,7 +273,11 @@ public:
         libvlc_event_manager_t* events = libvlc_media_player_event_manager(m_player);
         for (const int type : kEngineEvents)
             libvlc_event_attach(events, type, &Relay, this);
-        m_out.Push({player::Kind::Ready});
+        for (const int type : kEngineSoundEvents)
+            libvlc_event_attach(events, type, &Relay, this);
+        player::Reply ready{player::Kind::Ready};
+        ready.version = player::kProtocolVersion;
+        m_out.Push(ready);
     }
 
     ~Player()
@@ -283,6 +287,8 @@ public:
             // libvlc removes a listener under the lock it calls listeners
             // with: no Relay runs after this.
             for (const int type : kEngineEvents)
+                libvlc_event_detach(events, type, &Relay, this);
+            for (const int type : kEngineSoundEvents)
                 libvlc_event_detach(events, type, &Relay, this);
             libvlc_media_player_release(m_player);
         }
@@ -298,8 +304,18 @@ public:
     // On the commands' worker.
     void Run(const player::Command& command)
     {
-        if (m_player)
+        if (m_player) {
             Act(command);
+            // The sound as it now stands: the engine's readings are what
+            // was told, never asked for.
+            player::Reply sound{player::Kind::Reading};
+            sound.serial = m_serial;
+            sound.read = player::kReadVolume | player::kReadMute;
+            sound.volume = libvlc_audio_get_volume(m_player);
+            // Without an audio output libvlc answers -1 (undefined), read as muted.
+            sound.mute = libvlc_audio_get_mute(m_player) != 0;
+            m_out.Push(sound);
+        }
         m_out.Push({player::Kind::Done});
     }
 
@@ -307,7 +323,7 @@ public:
     void PauseIfPlaying()
     {
         if (libvlc_media_player_get_state(m_player) == libvlc_Playing)
-            libvlc_media_player_pause(m_player);
+            libvlc_media_player_set_pause(m_player, 1);
     }
 
     void SetCommands(CommandQueue* commands) { m_commands = commands; }
@@ -321,7 +337,11 @@ private:
             BindWindow(m_player, static_cast<NativeWindowId>(command.number));
             return;
         case Verb::Open:
-            return Open(command.text, command.number);
+            Open(command.text, command.number);
+            // What libvlc tells from here is of this media (set_media has
+            // ended the last one's input, and with it its events).
+            m_serial = command.serial;
+            return;
         case Verb::Play: {
             m_pauseWhenPlaying = false;
             // libvlc 3 ignores play() on media that has ended or failed;
@@ -335,23 +355,32 @@ private:
         case Verb::Pause: {
             // Until the media plays (just after play(), while it opens) libvlc
             // has nothing to pause and drops the request: it is kept for when
-            // the media plays (a second Pause takes it back, as the button
-            // toggles).
+            // the media plays (a pause off takes it back).
+            const bool pause = command.number != 0;
             const libvlc_state_t state = libvlc_media_player_get_state(m_player);
             if (state != libvlc_Playing && state != libvlc_Buffering && state != libvlc_Paused) {
-                m_pauseWhenPlaying = !m_pauseWhenPlaying;
+                m_pauseWhenPlaying = pause;
                 return;
             }
-            libvlc_media_player_pause(m_player);
+            libvlc_media_player_set_pause(m_player, pause ? 1 : 0);
             return;
         }
         case Verb::Stop:
             m_pauseWhenPlaying = false;
             libvlc_media_player_stop(m_player);
             return;
-        case Verb::Seek:
+        case Verb::Seek: {
             libvlc_media_player_set_time(m_player, command.number);
+            // libvlc reads the new time at once, but raises no time event
+            // for a seek while paused: it is told here, as libvlc's would be.
+            player::Reply time{player::Kind::Event};
+            time.event = kEngineTimeChanged;
+            time.value = libvlc_media_player_get_time(m_player);
+            time.serial = m_serial;
+            if (time.value >= 0)
+                m_out.Push(time);
             return;
+        }
         case Verb::Volume:
             libvlc_audio_set_volume(m_player, static_cast<int>(command.number));
             return;
@@ -362,6 +391,7 @@ private:
             return Snapshot(command.text);
         case Verb::Read: {
             player::Reply reading{player::Kind::Reading};
+            reading.serial = m_serial;
             reading.read = static_cast<int>(command.number);
             if (reading.read & player::kReadTime)
                 reading.time = libvlc_media_player_get_time(m_player);
@@ -424,6 +454,7 @@ private:
         auto* self = static_cast<Player*>(data);
         player::Reply reply{player::Kind::Event};
         reply.event = event->type;
+        reply.serial = self->m_serial;
         if (event->type == libvlc_MediaPlayerTimeChanged)
             reply.value = event->u.media_player_time_changed.new_time;
         else if (event->type == libvlc_MediaPlayerLengthChanged)
@@ -432,6 +463,8 @@ private:
             reply.value = event->u.media_player_seekable_changed.new_seekable != 0;
         else if (event->type == libvlc_MediaPlayerPausableChanged)
             reply.value = event->u.media_player_pausable_changed.new_pausable != 0;
+        else if (event->type == libvlc_MediaPlayerAudioVolume)
+            reply.value = std::lround(event->u.media_player_audio_volume.volume * 100.f);
         if (event->type == libvlc_MediaPlayerPlaying && self->m_pauseWhenPlaying.exchange(false) &&
             self->m_commands)
             self->m_commands->Post([self] { self->PauseIfPlaying(); }, 0);
@@ -445,37 +478,8 @@ private:
     CommandQueue* m_commands = nullptr;
     // Set and cleared by commands on the worker, taken by Relay.
     std::atomic<bool> m_pauseWhenPlaying{false};
-};
-
-// Reads lines from fd; false at its end.
-class LineReader
-{
-public:
-    explicit LineReader(int fd) : m_fd(fd) {}
-    bool Next(std::string& line)
-    {
-        for (;;) {
-            const std::size_t end = m_buffer.find('\n');
-            if (end != std::string::npos) {
-                line = m_buffer.substr(0, end);
-                m_buffer.erase(0, end + 1);
-                return true;
-            }
-            char chunk[4096];
-#if defined(_WIN32)
-            const int n = _read(m_fd, chunk, sizeof chunk);
-#else
-            const ssize_t n = read(m_fd, chunk, sizeof chunk);
-#endif
-            if (n <= 0)
-                return false;
-            m_buffer.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-
-private:
-    int m_fd;
-    std::string m_buffer;
+    // The serial of the media opened last, set on the worker, read by Relay.
+    std::atomic<std::uint32_t> m_serial{0};
 };
 
 } // namespace
@@ -490,6 +494,9 @@ static_assert(kEngineTimeChanged == libvlc_MediaPlayerTimeChanged);
 static_assert(kEngineSeekableChanged == libvlc_MediaPlayerSeekableChanged);
 static_assert(kEnginePausableChanged == libvlc_MediaPlayerPausableChanged);
 static_assert(kEngineLengthChanged == libvlc_MediaPlayerLengthChanged);
+static_assert(kEngineMuted == libvlc_MediaPlayerMuted);
+static_assert(kEngineUnmuted == libvlc_MediaPlayerUnmuted);
+static_assert(kEngineAudioVolume == libvlc_MediaPlayerAudioVolume);
 
 namespace player {
 
@@ -516,11 +523,17 @@ int RunPlayer(int inFd, int outFd, int releaseWaitMs)
             (*made)->SetCommands(queue);
         },
         0);
-    LineReader in(inFd);
+    corvanite::LineReader in;
     std::string line;
-    while (in.Next(line)) {
+    for (;;) {
+        const corvanite::LineReader::Result got = in.Next(line);
+        if (got == corvanite::LineReader::Result::More) {
+            if (!corvanite::ReadInto(inFd, in))
+                break;
+            continue;
+        }
         player::Command command;
-        if (!player::Decode(line, command))
+        if (got != corvanite::LineReader::Result::Line || !player::Decode(line, command))
             continue; // not ours: nothing to do
         commands->Post([made, command] { (*made)->Run(command); }, 0);
     }

@@ -103,6 +103,8 @@ void fire(int type, std::int64_t value)
         event.u.media_player_seekable_changed.new_seekable = static_cast<int>(value);
     else if (type == libvlc_MediaPlayerPausableChanged)
         event.u.media_player_pausable_changed.new_pausable = static_cast<int>(value);
+    else if (type == libvlc_MediaPlayerAudioVolume)
+        event.u.media_player_audio_volume.volume = static_cast<float>(value) / 100.f;
     std::lock_guard<std::recursive_mutex> guard(g_lock);
     for (const Listener& l : g_listeners)
         if (l.type == type)
@@ -238,6 +240,12 @@ void libvlc_media_player_pause(libvlc_media_player_t*)
     if (g_state.playerState == libvlc_Playing || g_state.playerState == libvlc_Paused)
         g_state.playerState =
             g_state.playerState == libvlc_Playing ? libvlc_Paused : libvlc_Playing;
+}
+void libvlc_media_player_set_pause(libvlc_media_player_t*, int pause)
+{
+    Log("libvlc_media_player_set_pause");
+    if (g_state.playerState == libvlc_Playing || g_state.playerState == libvlc_Paused)
+        g_state.playerState = pause ? libvlc_Paused : libvlc_Playing;
 }
 void libvlc_media_player_stop(libvlc_media_player_t*)
 {

@@ -52,11 +52,11 @@ bool StartPlayer(const std::string&, PlayerLink& link)
     return true;
 }
 
-void EndPlayer(PlayerLink& link, int graceMs)
+std::string EndPlayer(PlayerLink& link, int graceMs)
 {
     auto* running = static_cast<std::shared_ptr<Running>*>(link.thread);
     if (!running)
-        return;
+        return {};
     // Both ways: the player's input ends, and so does our reader's.
     shutdown(link.fd, SHUT_RDWR);
     {
@@ -66,6 +66,7 @@ void EndPlayer(PlayerLink& link, int graceMs)
     }
     delete running;
     link.thread = nullptr;
+    return {};
 }
 
 namespace {

@@ -159,7 +159,7 @@ private slots:
         fakevlc::state().playerState = libvlc_Playing;
         engine.Pause();
         engine.Stop();
-        QCOMPARE(callCount("libvlc_media_player_pause"), 1);
+        QCOMPARE(callCount("libvlc_media_player_set_pause"), 1);
         QCOMPARE(callCount("libvlc_media_player_stop"), 1);
     }
 
@@ -356,7 +356,7 @@ private slots:
         QCOMPARE(received.userData[0], static_cast<void*>(&received));
         // Attaching again replaces the listeners rather than doubling them.
         engine.AttachEvent(&Record, &received);
-        QCOMPARE(fakevlc::listenerCount(), std::size(kEngineEvents));
+        QCOMPARE(fakevlc::listenerCount(), std::size(kEngineEvents) + std::size(kEngineSoundEvents));
         engine.DetachEvent();
         engine.DetachEvent();
         fakevlc::fireTimeChanged(2000);
@@ -412,9 +412,9 @@ private slots:
     {
         QTest::addColumn<int>("state"); // libvlc's state when Pause runs
         QTest::addColumn<QString>("then");
-        QTest::addColumn<int>("pauses"); // libvlc pause calls in all
+        QTest::addColumn<int>("pauses"); // libvlc set_pause calls in all
         QTest::newRow("playing: at once") << int(libvlc_Playing) << "" << 1;
-        QTest::newRow("paused: resumes at once") << int(libvlc_Paused) << "" << 1;
+        QTest::newRow("paused already: pause holds") << int(libvlc_Paused) << "" << 1;
         QTest::newRow("opening: once it plays") << int(libvlc_Opening) << "" << 1;
         QTest::newRow("just after play(): once it plays") << int(libvlc_NothingSpecial) << "" << 1;
         QTest::newRow("opening, Pause again") << int(libvlc_Opening) << "pause" << 0;
@@ -445,7 +445,7 @@ private slots:
         fakevlc::state().playerState = libvlc_Playing;
         fakevlc::fire(libvlc_MediaPlayerPlaying);
         QTest::qWait(100); // a pause posted by the event would have run
-        QTRY_COMPARE(callCount("libvlc_media_player_pause"), pauses);
+        QTRY_COMPARE(callCount("libvlc_media_player_set_pause"), pauses);
         // The event itself still reaches the window.
         QTRY_VERIFY(received.Count() > 0);
         QCOMPARE(received.Last().type, kEnginePlaying);

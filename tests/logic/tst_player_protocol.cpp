@@ -1,6 +1,7 @@
 // The engine's lines to and from its player process, the order the commands
 // waiting for a busy player collapse into, the bounds on what a client sends,
 // and which local names play as files.
+#include "line_channel.h"
 #include "media_source.h"
 #include "player_protocol.h"
 
@@ -45,12 +46,16 @@ private slots:
                                 << QByteArray("window 44040199\n");
         QTest::newRow("open, spaces and escapes")
             << int(Verb::Open) << qint64(-1) << QByteArray("/tmp/a b%20c\n.mp4")
-            << QByteArray("open -1 /tmp/a%20b%2520c%0A.mp4\n");
+            << QByteArray("open -1 7 /tmp/a%20b%2520c%0A.mp4\n");
         QTest::newRow("open, not UTF-8") << int(Verb::Open) << qint64(12500)
                                          << QByteArray("/tmp/bad\xff\xfe.mp4")
-                                         << QByteArray("open 12500 /tmp/bad\xff\xfe.mp4\n");
+                                         << QByteArray("open 12500 7 /tmp/bad\xff\xfe.mp4\n");
         QTest::newRow("open nothing") << int(Verb::Open) << qint64(-1) << QByteArray()
-                                      << QByteArray("open -1 \n");
+                                      << QByteArray("open -1 7 \n");
+        QTest::newRow("pause on") << int(Verb::Pause) << qint64(1) << QByteArray()
+                                  << QByteArray("pause 1\n");
+        QTest::newRow("pause off") << int(Verb::Pause) << qint64(0) << QByteArray()
+                                   << QByteArray("pause 0\n");
         QTest::newRow("seek, largest") << int(Verb::Seek)
                                        << std::numeric_limits<qint64>::max() << QByteArray()
                                        << QByteArray("seek 9223372036854775807\n");
@@ -68,7 +73,8 @@ private slots:
         QFETCH(qint64, number);
         QFETCH(QByteArray, text);
         QFETCH(QByteArray, line);
-        const Command c{Verb(verb), number, text.toStdString()};
+        const std::uint32_t serial = verb == int(Verb::Open) ? 7 : 0;
+        const Command c{Verb(verb), number, text.toStdString(), serial};
         const std::string encoded = player::Encode(c);
         QCOMPARE(QByteArray::fromStdString(encoded), line);
         Command back;
@@ -76,6 +82,7 @@ private slots:
         QCOMPARE(int(back.verb), verb);
         QCOMPARE(qint64(back.number), number);
         QCOMPARE(QByteArray::fromStdString(back.text), text);
+        QCOMPARE(back.serial, serial);
     }
 
     // What neither end wrote is refused, as a whole line.
@@ -88,7 +95,13 @@ private slots:
         QTest::newRow("number not a number") << QByteArray("seek 12x");
         QTest::newRow("number too large") << QByteArray("seek 99999999999999999999");
         QTest::newRow("words after") << QByteArray("play now");
-        QTest::newRow("text with a space") << QByteArray("open -1 a b");
+        QTest::newRow("text with a space") << QByteArray("open -1 0 a b");
+        QTest::newRow("open without its serial") << QByteArray("open -1 /tmp/a");
+        QTest::newRow("open, negative serial") << QByteArray("open -1 -3 /tmp/a");
+        QTest::newRow("pause without its state") << QByteArray("pause");
+        // A NUL ends the name where libvlc and the system read it.
+        QTest::newRow("a NUL in a name") << QByteArray("open -1 0 /tmp/a%00b");
+        QTest::newRow("a NUL in a snapshot") << QByteArray("snapshot /tmp/s%00.png");
         QTest::newRow("cut escape") << QByteArray("snapshot /tmp/a%2");
         QTest::newRow("bad escape") << QByteArray("snapshot /tmp/a%zz");
         QTest::newRow("reply as command") << QByteArray("done");
@@ -108,13 +121,17 @@ private slots:
         player::Reply event{player::Kind::Event};
         event.event = 0x10b;
         event.value = 3723999;
+        event.serial = 41;
         player::Reply reading{player::Kind::Reading};
         reading.read = player::kReadTime | player::kReadMute;
         reading.time = 5000;
         reading.mute = true;
+        reading.serial = 4000000000u;
+        player::Reply ready{player::Kind::Ready};
+        ready.version = player::kProtocolVersion;
         for (const player::Reply& r :
-             {player::Reply{player::Kind::Ready}, player::Reply{player::Kind::Failed},
-              player::Reply{player::Kind::Done}, event, reading}) {
+             {ready, player::Reply{player::Kind::Failed}, player::Reply{player::Kind::Done}, event,
+              reading}) {
             const std::string line = player::Encode(r);
             player::Reply back;
             QVERIFY2(player::Decode(std::string_view(line).substr(0, line.size() - 1), back),
@@ -125,7 +142,13 @@ private slots:
             QCOMPARE(back.read, r.read);
             QCOMPARE(qint64(back.time), qint64(r.time));
             QCOMPARE(back.mute, r.mute);
+            QCOMPARE(back.serial, r.serial);
+            QCOMPARE(back.version, r.version);
         }
+        // What an older player says is refused, not read as something else.
+        player::Reply back;
+        QVERIFY(!player::Decode("ready", back));
+        QVERIFY(!player::Decode("event 267 1000", back));
     }
 
     // The commands still waiting when the next comes: the latest wish wins.
@@ -134,25 +157,29 @@ private slots:
         QTest::addColumn<QStringList>("sent");
         QTest::addColumn<QString>("waiting");
         QTest::newRow("opens: only the last")
-            << QStringList{"open -1 a", "play", "open -1 b", "play", "open -1 c", "play"}
-            << "open -1 c, play";
+            << QStringList{"open -1 1 a", "play", "open -1 2 b", "play", "open -1 3 c", "play"}
+            << "open -1 3 c, play";
         QTest::newRow("stop drops the transport, keeps the open")
-            << QStringList{"open -1 a", "play", "seek 5", "pause", "stop"} << "open -1 a, stop";
+            << QStringList{"open -1 1 a", "play", "seek 5", "pause 1", "stop"}
+            << "open -1 1 a, stop";
         QTest::newRow("stop, stop") << QStringList{"stop", "stop"} << "stop";
         QTest::newRow("seeks in a row: the last") << QStringList{"seek 1", "seek 2", "seek 3"}
                                                   << "seek 3";
         QTest::newRow("seeks around a pause")
-            << QStringList{"seek 1", "pause", "seek 2"} << "seek 1, pause, seek 2";
-        QTest::newRow("two pauses cancel") << QStringList{"play", "pause", "pause"} << "play";
-        QTest::newRow("three pauses: one") << QStringList{"pause", "pause", "pause"} << "pause";
+            << QStringList{"seek 1", "pause 1", "seek 2"} << "seek 1, pause 1, seek 2";
+        // Pauses are states: the last asked for holds, whatever came before.
+        QTest::newRow("pause, resume: the resume") << QStringList{"play", "pause 1", "pause 0"}
+                                                   << "play, pause 0";
+        QTest::newRow("three pauses: the last")
+            << QStringList{"pause 1", "pause 0", "pause 1"} << "pause 1";
         QTest::newRow("volume and mute: the last of each")
             << QStringList{"volume 10", "mute 1", "volume 20", "mute 0"} << "volume 20, mute 0";
         QTest::newRow("kept across an open")
-            << QStringList{"window 7", "volume 10", "snapshot /s.png", "open -1 b"}
-            << "window 7, volume 10, snapshot /s.png, open -1 b";
+            << QStringList{"window 7", "volume 10", "snapshot /s.png", "open -1 1 b"}
+            << "window 7, volume 10, snapshot /s.png, open -1 1 b";
         QTest::newRow("ordinary order untouched")
-            << QStringList{"open -1 a", "play", "pause", "seek 100", "play"}
-            << "open -1 a, play, pause, seek 100, play";
+            << QStringList{"open -1 1 a", "play", "pause 1", "seek 100", "play"}
+            << "open -1 1 a, play, pause 1, seek 100, play";
     }
     void latestWishWins()
     {
@@ -164,6 +191,78 @@ private slots:
         QCOMPARE(Verbs(pending), waiting);
     }
 
+    // The line reader: lines however they arrive; a line past the bound is
+    // dropped once, whole, and the lines after it still read.
+    void lineReader_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        QTest::addColumn<QStringList>("read"); // L:text, O (oversized), M (more)
+        const QByteArray atBound(int(corvanite::kMaxLineBytes), 'a');
+        const QByteArray pastBound(int(corvanite::kMaxLineBytes) + 1, 'b');
+        QTest::newRow("two lines in one chunk")
+            << QList<QByteArray>{"done\nready 2\n"} << QStringList{"L:done", "L:ready 2", "M"};
+        QTest::newRow("a line in pieces")
+            << QList<QByteArray>{"eve", "nt 267 ", "1000 3\nd"}
+            << QStringList{"M", "M", "L:event 267 1000 3", "M"};
+        QTest::newRow("an empty line") << QList<QByteArray>{"\n"} << QStringList{"L:", "M"};
+        QTest::newRow("a line at the bound")
+            << QList<QByteArray>{atBound + "\n"} << QStringList{"L:" + QString(atBound), "M"};
+        QTest::newRow("past the bound, whole")
+            << QList<QByteArray>{pastBound + "\ndone\n"} << QStringList{"O", "L:done", "M"};
+        QTest::newRow("past the bound, in pieces")
+            << QList<QByteArray>{pastBound.left(40000), pastBound.mid(40000), "more", "\ndone\n"}
+            << QStringList{"M", "O", "M", "M", "L:done", "M"};
+    }
+    void lineReader()
+    {
+        QFETCH(QList<QByteArray>, chunks);
+        QFETCH(QStringList, read);
+        corvanite::LineReader reader;
+        QStringList got;
+        std::string line;
+        for (const QByteArray& chunk : chunks) {
+            reader.Append(chunk.constData(), std::size_t(chunk.size()));
+            for (;;) {
+                const auto r = reader.Next(line);
+                if (r == corvanite::LineReader::Result::More) {
+                    got << "M";
+                    break;
+                }
+                got << (r == corvanite::LineReader::Result::Line
+                            ? "L:" + QString::fromStdString(line)
+                            : QStringLiteral("O"));
+            }
+        }
+        QCOMPARE(got, read);
+    }
+
+    // 64 MiB without a line break, as a peer gone wrong sends it, costs a
+    // look at each byte once (a reader that searched all it held again for
+    // each piece took minutes).
+    void lineReaderFloodIsLinear()
+    {
+        corvanite::LineReader reader;
+        const std::string chunk(4096, 'x');
+        std::string line;
+        int oversized = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 64 * 256; ++i) {
+            reader.Append(chunk.data(), chunk.size());
+            while (true) {
+                const auto r = reader.Next(line);
+                if (r == corvanite::LineReader::Result::More)
+                    break;
+                oversized += r == corvanite::LineReader::Result::Oversized;
+            }
+        }
+        reader.Append("\nplay\n", 6);
+        QCOMPARE(int(reader.Next(line)), int(corvanite::LineReader::Result::Line));
+        QCOMPARE(line, std::string("play"));
+        QCOMPARE(oversized, 1);
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    }
+
     // A flood stays small: ten thousand opens and plays leave two commands.
     void floodStaysSmall()
     {
@@ -172,7 +271,7 @@ private slots:
             player::Enqueue(pending, {Verb::Open, -1, "f" + std::to_string(i)});
             player::Enqueue(pending, {Verb::Play, 0, {}});
         }
-        QCOMPARE(Verbs(pending), QString("open -1 f9999, play"));
+        QCOMPARE(Verbs(pending), QString("open -1 0 f9999, play"));
     }
 
     // What reaches libvlc: bounded (stopped), and the ordinary let through.
@@ -238,6 +337,8 @@ private slots:
         QTest::newRow("http") << "http://h/dev/zero" << true;
         QTest::newRow("dvd") << "dvd:///dev/sr0" << true;
         QTest::newRow("another host's file") << "file://h/dev/zero" << true;
+        // An escaped NUL would open the name before it: $DIR/clip.mp4.
+        QTest::newRow("a NUL in an address") << "file://$DIR/clip.mp4%00.txt" << false;
     }
     void playsAsFile()
     {

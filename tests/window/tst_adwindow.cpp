@@ -173,7 +173,7 @@ private slots:
         QVERIFY(ad->isVisible());
         QCOMPARE(fakevlc::callCount("libvlc_media_player_stop"), stops);
         QTest::mouseClick(Child<QPushButton>(dlg.get(), "m_btnPause"), Qt::LeftButton);
-        QCOMPARE(fakevlc::callCount("libvlc_media_player_pause"), 1);
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_set_pause"), 1);
     }
 
     void missingHelperLeavesThePlayer()

@@ -212,7 +212,7 @@ private slots:
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
         QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 1);
-        QCOMPARE(fakevlc::callCount("libvlc_media_player_pause"), 2);
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_set_pause"), 2);
     }
 
     void stopResetsElapsed()
