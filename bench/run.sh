@@ -232,6 +232,13 @@ while [ $i -lt "$runs" ]; do "$bin/bench/dead_server" "$clip" 2> /dev/null >> "$
 d_picture=$(cut -d' ' -f1 "$work/d" | median)
 d_players=$(cut -d' ' -f2 "$work/d" | median)
 
+# Ten thousand opens from a client: the longest open on the UI thread, and
+# the largest gap of a 1 ms UI timer through them (ms).
+i=0; : > "$work/o"
+while [ $i -lt "$runs" ]; do "$bin/bench/open_flood" "$clip" 2> /dev/null >> "$work/o" || true; i=$((i + 1)); done
+o_call=$(cut -d' ' -f1 "$work/o" | median)
+o_gap=$(cut -d' ' -f2 "$work/o" | median)
+
 # Memory over 200 open/play/stop cycles of a small clip: ours, and libvlc alone
 # doing the same (prints "after-first after-20 after-200" in KiB).
 small=$work/small.mp4
@@ -246,7 +253,7 @@ echo "Corvanite benchmark, $(date -u +%Y-%m-%d), $(nproc) cores, $(uname -m), me
 printf '%-44s %12s %12s %8s\n' "measure" "Corvanite" "floor" "ratio"
 printf '%-44s %12s %12s %8s\n' "start-up to main window mapped (ms)" "$s_app" "$s_floor" "$(ratio "$s_app" "$s_floor")"
 printf '%-44s %12s %12s %8s\n' "play 10 s 1080p H.264: CPU user+sys (s)" "$p_app" "$p_floor" "$(ratio "$p_app" "$p_floor")"
-printf '%-44s %12s %12s %8s\n' "play 10 s 1080p H.264: peak RSS (MiB)" "$(ratio "$m_app" 1024)" "$(ratio "$m_floor" 1024)" "$(ratio "$m_app" "$m_floor")"
+printf '%-44s %12s %12s %8s\n' "play 10 s 1080p: RSS peaks, summed (MiB)" "$(ratio "$m_app" 1024)" "$(ratio "$m_floor" 1024)" "$(ratio "$m_app" "$m_floor")"
 printf '%-44s %12s\n' "  page helper and its Chromium processes" "$(ratio "$m_page" 1024)"
 printf '%-44s %12s\n' "  all our processes (sum of peaks)" "$(ratio $((m_app + m_page)) 1024)"
 printf '%-44s %12s\n' "time to interactive: exec to Open dialog (ms)" "$a_tti"
@@ -259,6 +266,8 @@ printf '%-44s %12s %12s\n' "  200 cycles / 1 cycle" "$(ratio "$c_200" "$c_first"
 printf '%-44s %12s\n' "UI time per position refresh (us)" "$e_refresh"
 printf '%-44s %12s\n' "position refreshes run in 8 s of play" "$e_count"
 printf '%-44s %12s\n' "largest UI event-loop gap while playing (ms)" "$e_gap"
+printf '%-44s %12s\n' "10,000 opens: longest open on the UI (ms)" "$o_call"
+printf '%-44s %12s\n' "  largest UI timer gap through them (ms)" "$o_gap"
 printf '%-44s %12s\n' "dead sftp server, then Open: first picture (ms)" "$d_picture"
 printf '%-44s %12s\n' "  playback processes left after it" "$d_players"
 echo

@@ -4,6 +4,7 @@
 #include "CMprisService.h"
 #include "MprisWindowLink.h"
 #include "platform.h"
+#include "tracing.h"
 #include "translations.h"
 #include "version.h"
 
@@ -65,6 +66,7 @@ CCorvaniteApp::CCorvaniteApp(int& argc, char** argv) : QApplication(argc, argv)
     setApplicationVersion(QStringLiteral(CORVANITE_VERSION));
     setDesktopFileName(QStringLiteral("corvanite"));
     LoadQtTranslations(this);
+    CMediaEngine::SetLog([](const char* line) { qCDebug(lcEnginePlayers, "%s", line); });
 }
 
 int CCorvaniteApp::ExitCode() const

@@ -5,3 +5,8 @@
 #include <QLoggingCategory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcEngineTrace)
+
+// The playback processes' lives: each start, each end with its exit status
+// or signal, each kill for not answering. Off by default; shown with
+// QT_LOGGING_RULES="corvanite.engine.players.debug=true".
+Q_DECLARE_LOGGING_CATEGORY(lcEnginePlayers)

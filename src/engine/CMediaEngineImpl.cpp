@@ -29,6 +29,12 @@ bool IsState(int type)
            type == kEngineEndReached || type == kEngineError;
 }
 
+player::Command Make(player::Verb verb, std::int64_t number = 0, std::string text = {},
+                     std::uint32_t serial = 0)
+{
+    return player::Command{verb, number, std::move(text), serial};
+}
+
 bool FitsLine(const player::Command& command)
 {
     return player::Encode(command).size() <= corvanite::kMaxLineBytes + 1;
@@ -123,6 +129,19 @@ void CMediaEngineImpl::Supervise()
         else
             m_changed.wait(lock);
     }
+    // What the user asked for last that outlives the window: a snapshot, a
+    // stop. It runs within the player's grace; the rest goes with it.
+    if (m_link.fd >= 0) {
+        std::string last;
+        for (const player::Command& c : m_pending)
+            if (c.verb == player::Verb::Snapshot || c.verb == player::Verb::Stop)
+                last += player::Encode(c);
+        m_pending.clear();
+        const int fd = m_link.fd;
+        lock.unlock();
+        corvanite::WriteAll(fd, last);
+        lock.lock();
+    }
     End(lock, m_limits.closeMs, "the player closes");
 }
 
@@ -210,19 +229,19 @@ void CMediaEngineImpl::Replace(std::unique_lock<std::mutex>& lock, bool died, co
     }
     const Intent& intent = m_intent;
     if (intent.window != 0)
-        m_pending.push_back({player::Verb::Window, static_cast<std::int64_t>(intent.window)});
+        m_pending.push_back(Make(player::Verb::Window, static_cast<std::int64_t>(intent.window)));
     if (intent.volume >= 0)
-        m_pending.push_back({player::Verb::Volume, intent.volume});
+        m_pending.push_back(Make(player::Verb::Volume, intent.volume));
     if (intent.mute)
-        m_pending.push_back({player::Verb::Mute, *intent.mute ? 1 : 0});
+        m_pending.push_back(Make(player::Verb::Mute, *intent.mute ? 1 : 0));
     const bool hasMedia = !intent.media.empty() || intent.refused;
     if (hasMedia) {
         m_pending.push_back(
             {player::Verb::Open, intent.refused ? -1 : intent.resumeMs, intent.media, m_serial});
         if (!intent.refused && intent.want != Want::Stopped)
-            m_pending.push_back({player::Verb::Play});
+            m_pending.push_back(Make(player::Verb::Play));
         if (!intent.refused && intent.want == Want::Paused)
-            m_pending.push_back({player::Verb::Pause, 1});
+            m_pending.push_back(Make(player::Verb::Pause, 1));
     }
     // What the window was told last may be a state the player never left
     // (a stop that never returned): it hears where playback now stands.
@@ -446,7 +465,7 @@ void CMediaEngineImpl::Refresh(std::unique_lock<std::mutex>& lock, int what)
         return;
     const unsigned before = m_readings;
     const unsigned generation = m_generation;
-    m_pending.push_back({player::Verb::Read, what});
+    m_pending.push_back(Make(player::Verb::Read, what));
     m_changed.notify_all();
     m_changed.wait_for(lock, std::chrono::milliseconds(m_limits.callWaitMs), [&] {
         return (m_readings != before && !m_inFlight) || generation != m_generation ||
@@ -458,7 +477,7 @@ void CMediaEngineImpl::SetHwnd(NativeWindowId window)
 {
     std::unique_lock<std::mutex> lock(m_lock);
     m_intent.window = window;
-    Queue(lock, {player::Verb::Window, static_cast<std::int64_t>(window)});
+    Queue(lock, Make(player::Verb::Window, static_cast<std::int64_t>(window)));
 }
 
 void CMediaEngineImpl::AttachEvent(EngineCallback callback, void* userData)
@@ -482,7 +501,7 @@ void CMediaEngineImpl::Play()
         if (!m_intent.refused) {
             if (!m_intent.media.empty())
                 m_intent.want = Want::Playing;
-            Queue(lock, {player::Verb::Play});
+            Queue(lock, Make(player::Verb::Play));
             return;
         }
         // Nothing to play: the name opens nothing.
@@ -503,7 +522,7 @@ void CMediaEngineImpl::Pause()
         m_intent.want = Want::Playing;
         pause = false;
     }
-    Queue(lock, {player::Verb::Pause, pause ? 1 : 0});
+    Queue(lock, Make(player::Verb::Pause, pause ? 1 : 0));
 }
 
 void CMediaEngineImpl::Stop()
@@ -511,7 +530,10 @@ void CMediaEngineImpl::Stop()
     std::unique_lock<std::mutex> lock(m_lock);
     m_intent.want = Want::Stopped;
     m_intent.resumeMs = -1;
-    Queue(lock, {player::Verb::Stop});
+    // Stopped, libvlc reads no time; and a time it told before the stop,
+    // still on its way, is of playback that has ended: a serial of its own.
+    m_time = -1;
+    Queue(lock, Make(player::Verb::Stop, 0, {}, ++m_serial));
 }
 
 MediaTime CMediaEngineImpl::GetLength()
@@ -536,7 +558,7 @@ void CMediaEngineImpl::SetTime(MediaTime time)
         return;
     if (m_intent.want != Want::Stopped)
         m_intent.resumeMs = target;
-    Queue(lock, {player::Verb::Seek, target});
+    Queue(lock, Make(player::Verb::Seek, target));
 }
 
 void CMediaEngineImpl::SetMute(bool mute)
@@ -546,7 +568,7 @@ void CMediaEngineImpl::SetMute(bool mute)
         return;
     m_intent.mute = mute;
     m_mute = mute;
-    Queue(lock, {player::Verb::Mute, mute ? 1 : 0});
+    Queue(lock, Make(player::Verb::Mute, mute ? 1 : 0));
 }
 
 bool CMediaEngineImpl::GetMute()
@@ -571,7 +593,7 @@ void CMediaEngineImpl::SetVolume(int volume)
         return;
     m_intent.volume = bounded;
     m_volume = bounded;
-    Queue(lock, {player::Verb::Volume, bounded});
+    Queue(lock, Make(player::Verb::Volume, bounded));
 }
 
 void CMediaEngineImpl::OpenMedia(const char16_t* path)
@@ -580,7 +602,7 @@ void CMediaEngineImpl::OpenMedia(const char16_t* path)
         return;
     // Made and checked before the lock: a name of megabytes costs the
     // caller its own time only, and one past the line's bound opens nothing.
-    player::Command open{player::Verb::Open, -1};
+    player::Command open = Make(player::Verb::Open, -1);
     bool refused = std::char_traits<char16_t>::length(path) > corvanite::kMaxLineBytes;
     if (!refused) {
         open.text = corvanite::WideToUtf8(path);
@@ -603,7 +625,7 @@ void CMediaEngineImpl::OpenMedia(const char16_t* path)
 
 void CMediaEngineImpl::TakeSnapshot(std::u16string path)
 {
-    player::Command snapshot{player::Verb::Snapshot, 0, corvanite::WideToUtf8(path)};
+    player::Command snapshot = Make(player::Verb::Snapshot, 0, corvanite::WideToUtf8(path));
     if (!FitsLine(snapshot))
         return;
     std::unique_lock<std::mutex> lock(m_lock);

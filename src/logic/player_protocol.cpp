@@ -98,7 +98,7 @@ std::string Encode(const Command& command)
         std::string line(v.name);
         if (v.number)
             line += ' ' + std::to_string(command.number);
-        if (command.verb == Verb::Open)
+        if (command.verb == Verb::Open || command.verb == Verb::Stop)
             line += ' ' + std::to_string(command.serial);
         if (v.text)
             line += ' ' + Escape(command.text);
@@ -118,7 +118,7 @@ bool Decode(std::string_view line, Command& command)
     read.verb = v->verb;
     if (v->number && !ToNumber(NextWord(line), read.number))
         return false;
-    if (read.verb == Verb::Open) {
+    if (read.verb == Verb::Open || read.verb == Verb::Stop) {
         std::int64_t serial = 0;
         if (!ToNumber(NextWord(line), serial) || serial < 0 || serial > UINT32_MAX)
             return false;

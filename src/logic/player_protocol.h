@@ -22,7 +22,7 @@ enum class Verb
               // serial: the open's, carried by every event and reading after it
     Play,
     Pause,    // number: 1 pauses, 0 plays on (a state, not a toggle)
-    Stop,
+    Stop,     // serial: as Open's, so that what was told before the stop is dropped
     Seek,     // number: the time to go to (ms)
     Volume,   // number: percent
     Mute,     // number: 0 or 1
@@ -40,7 +40,7 @@ struct Command
     Verb verb = Verb::Play;
     std::int64_t number = 0;
     std::string text; // bytes, UTF-8 for names that are; never a NUL
-    std::uint32_t serial = 0; // Open's
+    std::uint32_t serial = 0; // Open's and Stop's
 };
 
 enum class Kind

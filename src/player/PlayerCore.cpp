@@ -367,6 +367,8 @@ private:
         }
         case Verb::Stop:
             m_pauseWhenPlaying = false;
+            // Before: the stop's own events are of the stopped player.
+            m_serial = command.serial;
             libvlc_media_player_stop(m_player);
             return;
         case Verb::Seek: {

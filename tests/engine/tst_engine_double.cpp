@@ -1,6 +1,7 @@
 // What the engine hands to libvlc, checked against the libvlc test double.
 #include "CMediaEngine.h"
 #include "fake_libvlc.h"
+#include "line_channel.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -227,6 +228,14 @@ private slots:
         QTest::newRow("mms") << "mms://h/p" << QByteArray("mms://h/p") << true;
         QTest::newRow("file url") << "file:///tmp/a.mp4" << QByteArray("file:///tmp/a.mp4") << true;
         QTest::newRow("path with colon") << "/tmp/a:b" << QByteArray("/tmp/a:b") << false;
+        // What the name guards let through: escapes kept as typed, a long
+        // address that fits the line.
+        QTest::newRow("escaped NUL in an http address")
+            << "http://h/a%00b" << QByteArray("http://h/a%00b") << true;
+        QTest::newRow("escaped percent in a file address")
+            << "file:///tmp/a%2500b" << QByteArray("file:///tmp/a%2500b") << true;
+        const QByteArray longest = "http://h/" + QByteArray(int(corvanite::kMaxLineBytes) - 40, 'a');
+        QTest::newRow("an address near the line's bound") << QString(longest) << longest << true;
     }
     void pathBytes()
     {
@@ -307,6 +316,14 @@ private slots:
         QTest::newRow("/dev/zero") << "/dev/zero";
         QTest::newRow("a folder") << "/tmp";
         QTest::newRow("a device as an address") << "file:///dev/urandom";
+        // The system and libvlc read a name up to a NUL: another file.
+        QTest::newRow("a NUL in an address") << "file:///tmp/a.mp4%00.txt";
+        // Past what one line to the player holds; a client may send any size.
+        QTest::newRow("a name past the line")
+            << "http://h/" + QString(int(corvanite::kMaxLineBytes), QLatin1Char('a'));
+        QTest::newRow("escapes past the line")
+            << "/tmp/" + QString(int(corvanite::kMaxLineBytes) / 2, QLatin1Char(' '));
+        QTest::newRow("16 MiB") << "http://h/" + QString(16 << 20, QLatin1Char('a'));
     }
     void refusedNamesOpenNothing()
     {
@@ -316,7 +333,13 @@ private slots:
         engine.AttachEvent(&Record, &received);
         engine.OpenMedia(u"/tmp/a.mp4");
         engine.Play();
-        engine.OpenMedia(name.toStdU16String().c_str());
+        const std::u16string wide = name.toStdU16String();
+        QElapsedTimer clock;
+        clock.start();
+        engine.OpenMedia(wide.c_str());
+        // Refused before anything is made of it (a 16 MiB name once held
+        // the caller for seconds).
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
         engine.Play();
         QCOMPARE(fakevlc::state().mediaPaths, std::vector<std::string>{"/tmp/a.mp4"});
         QVERIFY(fakevlc::state().mediaLocations.empty());

@@ -9,6 +9,7 @@
 #include "gate.h"
 
 #include <QtTest>
+#include <mutex>
 #include <thread>
 
 using fakevlc::callCount;
@@ -102,6 +103,78 @@ private slots:
         QCOMPARE(engine.GetTime(), MediaTime(-1));
         fakevlc::setOnStop(nullptr);
         gate->Open();
+    }
+
+    // libvlc's events of media A that arrive once media B has been opened
+    // (A's input still runs behind a stop that hangs) move nothing: not the
+    // window, whose time, length and end are B's, nor the point a fresh
+    // player would start B from. B's own events, after, do.
+    void eventsOfEarlierMediaMoveNothing_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<qint64>("value");
+        QTest::newRow("time") << int(kEngineTimeChanged) << qint64(5000);
+        QTest::newRow("length") << int(kEngineLengthChanged) << qint64(90000);
+        QTest::newRow("end") << int(kEngineEndReached) << qint64(0);
+        QTest::newRow("error") << int(kEngineError) << qint64(0);
+    }
+    void eventsOfEarlierMediaMoveNothing()
+    {
+        QFETCH(int, type);
+        QFETCH(qint64, value);
+        const EngineLimits before = CMediaEngine::Limits();
+        EngineLimits slow = before;
+        slow.answerMs = 1500; // the stuck stop is given up only after the checks
+        CMediaEngine::SetLimits(slow);
+        auto gate = std::make_shared<Gate>();
+        std::vector<int> told;
+        std::mutex toldLock;
+        struct Sink
+        {
+            std::vector<int>* told;
+            std::mutex* lock;
+        } sink{&told, &toldLock};
+        {
+            CMediaEngine engine;
+            CMediaEngine::SetLimits(before);
+            engine.AttachEvent(
+                [](const EngineEvent* e, void* data) {
+                    auto* s = static_cast<Sink*>(data);
+                    std::lock_guard<std::mutex> guard(*s->lock);
+                    s->told->push_back(e->type);
+                },
+                &sink);
+            engine.OpenMedia(u"/tmp/a.mp4");
+            engine.Play();
+            fakevlc::fire(kEnginePlaying);
+            QTRY_COMPARE(told.size(), std::size_t(1));
+            fakevlc::setOnStop([gate] { gate->Wait(); });
+            engine.Stop(); // hangs in libvlc
+            engine.OpenMedia(u"/tmp/b.mp4");
+            engine.Play();
+            fakevlc::fire(type, value); // A's, on its way
+            QTest::qWait(200);
+            {
+                std::lock_guard<std::mutex> guard(toldLock);
+                QCOMPARE(told, std::vector<int>{kEnginePlaying});
+            }
+            QCOMPARE(engine.GetTime(), MediaTime(-1));
+            QCOMPARE(engine.GetLength(), MediaTime(-1));
+            // The stuck player is given up: a fresh one opens B from its start.
+            fakevlc::setOnStop(nullptr);
+            QTRY_COMPARE_WITH_TIMEOUT(Players(), 2, 5000);
+            QTRY_COMPARE(fakevlc::state().mediaPaths.size(), std::size_t(2));
+            QCOMPARE(fakevlc::state().mediaPaths.back(), std::string("/tmp/b.mp4"));
+            QVERIFY(fakevlc::state().mediaOptions.empty());
+            gate->Open();
+            QTRY_COMPARE(Players(), 1);
+            // B's own.
+            fakevlc::state().time = 700;
+            fakevlc::fire(kEngineTimeChanged, 700);
+            QTRY_COMPARE(engine.GetTime(), MediaTime(700));
+        }
+        std::lock_guard<std::mutex> guard(toldLock);
+        QCOMPARE(told.back(), kEngineTimeChanged);
     }
 
     // Closing lets the player release libvlc (a stop ends a video output in

@@ -52,6 +52,8 @@ private slots:
                                          << QByteArray("open 12500 7 /tmp/bad\xff\xfe.mp4\n");
         QTest::newRow("open nothing") << int(Verb::Open) << qint64(-1) << QByteArray()
                                       << QByteArray("open -1 7 \n");
+        QTest::newRow("stop") << int(Verb::Stop) << qint64(0) << QByteArray()
+                              << QByteArray("stop 7\n");
         QTest::newRow("pause on") << int(Verb::Pause) << qint64(1) << QByteArray()
                                   << QByteArray("pause 1\n");
         QTest::newRow("pause off") << int(Verb::Pause) << qint64(0) << QByteArray()
@@ -73,7 +75,7 @@ private slots:
         QFETCH(qint64, number);
         QFETCH(QByteArray, text);
         QFETCH(QByteArray, line);
-        const std::uint32_t serial = verb == int(Verb::Open) ? 7 : 0;
+        const std::uint32_t serial = verb == int(Verb::Open) || verb == int(Verb::Stop) ? 7 : 0;
         const Command c{Verb(verb), number, text.toStdString(), serial};
         const std::string encoded = player::Encode(c);
         QCOMPARE(QByteArray::fromStdString(encoded), line);
@@ -99,6 +101,7 @@ private slots:
         QTest::newRow("open without its serial") << QByteArray("open -1 /tmp/a");
         QTest::newRow("open, negative serial") << QByteArray("open -1 -3 /tmp/a");
         QTest::newRow("pause without its state") << QByteArray("pause");
+        QTest::newRow("stop without its serial") << QByteArray("stop");
         // A NUL ends the name where libvlc and the system read it.
         QTest::newRow("a NUL in a name") << QByteArray("open -1 0 /tmp/a%00b");
         QTest::newRow("a NUL in a snapshot") << QByteArray("snapshot /tmp/s%00.png");
@@ -160,9 +163,9 @@ private slots:
             << QStringList{"open -1 1 a", "play", "open -1 2 b", "play", "open -1 3 c", "play"}
             << "open -1 3 c, play";
         QTest::newRow("stop drops the transport, keeps the open")
-            << QStringList{"open -1 1 a", "play", "seek 5", "pause 1", "stop"}
-            << "open -1 1 a, stop";
-        QTest::newRow("stop, stop") << QStringList{"stop", "stop"} << "stop";
+            << QStringList{"open -1 1 a", "play", "seek 5", "pause 1", "stop 2"}
+            << "open -1 1 a, stop 2";
+        QTest::newRow("stop, stop") << QStringList{"stop 1", "stop 2"} << "stop 2";
         QTest::newRow("seeks in a row: the last") << QStringList{"seek 1", "seek 2", "seek 3"}
                                                   << "seek 3";
         QTest::newRow("seeks around a pause")

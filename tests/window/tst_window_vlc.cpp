@@ -8,6 +8,7 @@
 #include "vlc_window_fixture.h"
 
 #include <QImage>
+#include <csignal>
 #include <QMessageBox>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -214,8 +215,10 @@ private slots:
                                 .arg(threadsBefore)));
     }
 
-    // A flood of opens (a client calling OpenUri ten thousand times), then
-    // Stop: the UI answers a 10 ms timer within 200 ms throughout, and
+    // A flood of opens (a client calling OpenUri ten thousand times, the
+    // event loop running between every ten), then Stop: the UI answers a
+    // 10 ms timer within 200 ms throughout (ten opens take a few ms of the
+    // window's own work; an open that waited on the player took 80), and
     // nothing plays after Stop.
     void floodOfOpensThenStop()
     {
@@ -224,7 +227,7 @@ private slots:
         const QString clips[] = {MediaPath("clip.mp4"), MediaPath("long.mp4")};
         for (int i = 0; i < 10000; ++i) {
             m_dlg->OpenAsDropped(clips[i % 2]);
-            if (i % 100 == 0)
+            if (i % 10 == 0)
                 QCoreApplication::processEvents();
         }
         m_dlg->OnStop();
@@ -235,6 +238,53 @@ private slots:
         QCOMPARE(m_dlg->Playback().Status(), corvanite::PlaybackStatus::Stopped);
         QVERIFY(StaysFor(1000));
         QCOMPARE(ElapsedSeconds(W()), 0);
+    }
+
+    // The playback process stopped (SIGSTOP, as a machine too busy to run it
+    // would hold it): a thousand calls of the window's handlers, the road the
+    // media controls take, with a name of a megabyte among them, complete
+    // at once, and a clip plays afterwards in the player that replaces it.
+    void stoppedPlayerHoldsNoCall()
+    {
+        OpenClip(MediaPath("long.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 20000);
+        const QList<qint64> players =
+            testsupport::LiveDescendants(QCoreApplication::applicationPid(), "corvanite-play");
+        QCOMPARE(players.size(), 1);
+        QCOMPARE(::kill(static_cast<pid_t>(players[0]), SIGSTOP), 0);
+        const QString huge = "http://127.0.0.1:9/" + QString(1 << 20, QLatin1Char('a'));
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 1000; ++i) {
+            switch (i % 5) {
+            case 0:
+                m_dlg->SetVolumeAsUser(i % 101);
+                break;
+            case 1:
+                m_dlg->SeekAsUser(1000 * (i % 7));
+                break;
+            case 2:
+                m_dlg->OnPause();
+                break;
+            case 3:
+                m_dlg->OnPlay();
+                break;
+            case 4:
+                if (i == 504)
+                    m_dlg->OpenAsDropped(huge);
+                QCoreApplication::processEvents();
+                break;
+            }
+        }
+        const qint64 took = clock.elapsed();
+        qInfo("1000 calls took %lld ms", took);
+        ::kill(static_cast<pid_t>(players[0]), SIGCONT);
+        // Each call once waited up to 80 ms, and the megabyte froze the
+        // window until the process ran again.
+        QVERIFY2(took < 1000, qPrintable(QString("1000 calls took %1 ms").arg(took)));
+        m_dlg->OpenAsDropped(MediaPath("clip.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(TimeText(W()).endsWith("/00:00:04]"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1, 10000);
     }
 
     // The user's order holds behind a dead server's stop: Open, Play, then

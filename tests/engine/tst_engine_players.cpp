@@ -1,0 +1,206 @@
+// The lives of the engine's player processes on real libvlc: a player that
+// fails before it is ready, says what is not ours or speaks another version,
+// one killed from outside, and how the last one ends. A stand-in program, a
+// shell script of the test's, misbehaves at its first start and runs this
+// build's player at the next.
+#include "CMediaEngine.h"
+#include "processes.h"
+#include "test_support.h"
+
+#include <QTemporaryDir>
+#include <QWidget>
+#include <QtTest>
+#include <csignal>
+#include <mutex>
+
+using testsupport::MediaPath;
+
+namespace {
+
+// The engine's log of its players, and libvlc's time as told.
+struct Record
+{
+    std::mutex lock;
+    QStringList lines;
+    MediaTime time = -1;
+
+    static Record& The()
+    {
+        static Record record;
+        return record;
+    }
+    static void Log(const char* line)
+    {
+        std::lock_guard<std::mutex> guard(The().lock);
+        The().lines << QString::fromUtf8(line);
+    }
+    static void Event(const EngineEvent* event, void*)
+    {
+        if (event->type != kEngineTimeChanged)
+            return;
+        std::lock_guard<std::mutex> guard(The().lock);
+        The().time = event->newTime;
+    }
+    QStringList Matching(const QString& pattern)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return lines.filter(QRegularExpression(pattern));
+    }
+    MediaTime Time()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return time;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        lines.clear();
+        time = -1;
+    }
+};
+
+QList<qint64> Players()
+{
+    return testsupport::LiveDescendants(QCoreApplication::applicationPid(), "corvanite-play");
+}
+
+} // namespace
+
+class TstEnginePlayers : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QWidget* m_video = nullptr;
+
+    // A stand-in that does first at its first start, and runs the real
+    // player from then on; it counts its starts in a file.
+    QString StandIn(const QString& first)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("player.sh"));
+        QFile script(path);
+        if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return QString();
+        const QString starts = m_dir.filePath(QStringLiteral("starts"));
+        script.write(QStringLiteral("#!/bin/sh\n"
+                                    "n=$(cat '%1' 2>/dev/null || echo 0)\n"
+                                    "echo $((n + 1)) > '%1'\n"
+                                    "if [ \"$n\" -eq 0 ]; then\n%2\nfi\n"
+                                    "exec '%3'\n")
+                         .arg(starts, first, QStringLiteral(CORVANITE_PLAYER_PROGRAM))
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::remove(starts);
+        return path;
+    }
+    int Starts()
+    {
+        return testsupport::ReadFile(m_dir.filePath(QStringLiteral("starts"))).trimmed().toInt();
+    }
+    std::unique_ptr<CMediaEngine> Engine(const QString& program)
+    {
+        CMediaEngine::SetPlayerProgram(program.toStdString());
+        auto engine = std::make_unique<CMediaEngine>();
+        CMediaEngine::SetPlayerProgram(CORVANITE_PLAYER_PROGRAM);
+        engine->AttachEvent(&Record::Event, nullptr);
+        engine->SetHwnd(static_cast<NativeWindowId>(m_video->winId()));
+        return engine;
+    }
+    static void Play(CMediaEngine& engine, const QString& clip)
+    {
+        engine.OpenMedia(clip.toStdU16String().c_str());
+        engine.Play();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        CMediaEngine::SetLog(&Record::Log);
+    }
+    void init()
+    {
+        Record::The().Clear();
+        m_video = new QWidget;
+        m_video->setAttribute(Qt::WA_NativeWindow);
+        m_video->resize(320, 240);
+        m_video->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_video));
+    }
+    void cleanup()
+    {
+        delete m_video;
+        m_video = nullptr;
+        QTRY_COMPARE(Players().size(), 0);
+    }
+
+    // What the first player does, and the clip plays all the same, in the
+    // player started next. Before ready, it is started again at the next
+    // command; after, it is replaced at once with the user's wishes.
+    void aFailedPlayerIsStartedAgain_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::newRow("exits before ready") << "exit 3";
+        QTest::newRow("killed before ready") << "kill -9 $$";
+        QTest::newRow("a line not ours before ready") << "echo 'hello there'; sleep 30";
+        QTest::newRow("an oversized line before ready")
+            << "head -c 100000 /dev/zero | tr '\\0' x; echo; sleep 30";
+        QTest::newRow("a line not ours after ready") << "echo 'ready 2'; echo 'event x'; sleep 30";
+        QTest::newRow("an oversized line after ready")
+            << "echo 'ready 2'; head -c 100000 /dev/zero | tr '\\0' x; echo; sleep 30";
+    }
+    void aFailedPlayerIsStartedAgain()
+    {
+        QFETCH(QString, first);
+        auto engine = Engine(StandIn(first));
+        QTRY_VERIFY(Starts() >= 1);
+        Play(*engine, MediaPath("clip.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(Record::The().Time() > 300, 20000);
+        QCOMPARE(Starts(), 2);
+        QCOMPARE(Record::The().Matching("^player \\d+ started$").size(), 2);
+        engine.reset();
+        // Each of the two has ended, and been reaped.
+        QCOMPARE(Record::The().Matching("^player \\d+ (exited|killed)").size(), 2);
+    }
+
+    // A player of another protocol is not used, nor started again: its
+    // lines would be read as something they are not.
+    void anotherVersionIsRefused()
+    {
+        auto engine = Engine(StandIn("echo 'ready 1'; sleep 30"));
+        QTRY_COMPARE(Record::The().Matching("ended").size(), 1);
+        Play(*engine, MediaPath("clip.mp4"));
+        engine->SetVolume(50);
+        QTest::qWait(1000);
+        QCOMPARE(Starts(), 1);
+        QCOMPARE(Record::The().Time(), MediaTime(-1));
+        QCOMPARE(Players().size(), 0);
+    }
+
+    // A player killed from outside is replaced; the replacement, the last
+    // player, ends by itself when the engine closes (it releases libvlc in
+    // its grace), and is reaped.
+    void theLastPlayerEndsByItself()
+    {
+        auto engine = Engine(CORVANITE_PLAYER_PROGRAM);
+        Play(*engine, MediaPath("long.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(Record::The().Time() > 300, 20000);
+        const QList<qint64> first = Players();
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(::kill(static_cast<pid_t>(first[0]), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(Players().size() == 1 && Players()[0] != first[0], 5000);
+        const qint64 second = Players()[0];
+        Record::The().Clear();
+        engine->Play();
+        QTRY_VERIFY_WITH_TIMEOUT(Record::The().Time() > 300, 20000);
+        engine.reset();
+        QCOMPARE(Record::The().Matching(QStringLiteral("^player %1 exited with status 0$")
+                                            .arg(second))
+                     .size(),
+                 1);
+        QVERIFY(Players().isEmpty());
+    }
+};
+
+QTEST_MAIN(TstEnginePlayers)
+#include "tst_engine_players.moc"
