@@ -7,6 +7,7 @@
 #include "CMediaEngine.h"
 
 #include <X11/Xlib.h>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +97,15 @@ int main(int argc, char** argv)
         libvlc_release(vlc);
     } else {
         CMediaEngine engine;
+        // The engine's calls return at once: the reading waits for libvlc's
+        // Stopped, as the floor's follows its stop's return.
+        static std::atomic<int> stops{0};
+        engine.AttachEvent(
+            [](const EngineEvent* event, void*) {
+                if (event->type == kEngineStopped)
+                    ++stops;
+            },
+            nullptr);
         engine.SetHwnd(window);
         std::u16string path;
         for (const char* c = file; *c; ++c)
@@ -104,7 +114,10 @@ int main(int argc, char** argv)
             engine.OpenMedia(path.c_str());
             engine.Play();
             WaitPlaying([&] { return engine.GetTime(); });
+            const int before = stops;
             engine.Stop();
+            for (int k = 0; k < 200 && stops == before; ++k)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             note(i);
         }
     }

@@ -117,9 +117,9 @@ void CCorvaniteDlg::SeekAsUser(MediaTime time)
 
 void CCorvaniteDlg::AfterSeek()
 {
-    // Paused, libvlc raises no time event for a seek; the time it reports
-    // now is where the seek went (or, while the seek still runs, where it
-    // was: the time events that follow tell the rest).
+    // The time the engine was last told: where playback was until the
+    // player has carried the seek out, which it then tells as a time event
+    // (libvlc raises none for a seek while paused).
     m_playback.ReportTime(m_engine.GetTime());
 }
 

@@ -82,13 +82,14 @@ void CMediaEngineImpl::Supervise()
             const char* why = fault == Fault::Garbled  ? "it sent a line that is not ours"
                               : fault == Fault::Failed ? "it has no libvlc"
                                                        : "it ended";
-            if (!m_ready) {
-                // Started again at the next command, within the tries.
-                m_failedStarts.push_back(now);
+            // Started again at once or at the next command, within the
+            // tries: a player that cannot run would otherwise be started
+            // for ever.
+            m_failedStarts.push_back(now);
+            if (!m_ready)
                 End(lock, 0, why);
-            } else {
+            else
                 Replace(lock, fault == Fault::Ended, why);
-            }
             continue;
         }
         std::optional<Clock::time_point> deadline;
@@ -145,9 +146,9 @@ void CMediaEngineImpl::Supervise()
     End(lock, m_limits.closeMs, "the player closes");
 }
 
-// A player that ended before it was ready is started again only for a
-// command, and no more than the tries allow: one that cannot start would
-// otherwise be started for ever.
+// A player that failed (it ended by itself, said what is not ours or was not
+// ready in time) is followed by another only for a command waiting, and no
+// more than the tries allow in their time.
 bool CMediaEngineImpl::MayStart(Clock::time_point now,
                                 std::optional<Clock::time_point>& retryAt) const
 {
@@ -253,7 +254,9 @@ void CMediaEngineImpl::Replace(std::unique_lock<std::mutex>& lock, bool died, co
         told = kEngineStopped;
     if (told != 0)
         m_lastState = told;
-    Start(lock);
+    std::optional<Clock::time_point> later; // the supervisor's loop starts it then
+    if (MayStart(Clock::now(), later))
+        Start(lock);
     if (told != 0) {
         lock.unlock();
         Deliver(EngineEvent{told, 0, 0, false});
@@ -344,7 +347,6 @@ void CMediaEngineImpl::OnReply(const player::Reply& reply, unsigned generation)
             }
             m_ready = true;
             m_everReady = true;
-            m_failedStarts.clear();
             break;
         case player::Kind::Failed:
             // The player has said why on stderr. libvlc that cannot start

@@ -117,7 +117,7 @@ private:
     bool m_ready = false;
     bool m_everReady = false; // a player of this engine has been ready
     Fault m_fault = Fault::None;
-    std::deque<Clock::time_point> m_failedStarts; // players that ended before ready
+    std::deque<Clock::time_point> m_failedStarts; // players that failed, newest last
     // No player will serve: libvlc cannot start, or the program speaks
     // another protocol. Calls do nothing from then on.
     bool m_unavailable = false;

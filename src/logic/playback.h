@@ -3,9 +3,9 @@
 // controls and accessibility read it and keep no copies. Two others hold
 // values of their own, for their own jobs: the window's m_length and m_bMuted
 // are the handlers' described state (the seek arithmetic's length, Mute's
-// toggle), and the engine keeps the last values libvlc gave (time, length,
-// volume, mute) to answer reads while its player is busy, and the user's
-// last wishes to set up a fresh player.
+// toggle), and the engine keeps the last values its player told (time,
+// length, volume, mute) to answer reads without asking the player, and the
+// user's last wishes to set up a fresh player.
 // Pure logic, UI thread; times are milliseconds of a monotonic clock the
 // caller passes in.
 #pragma once
