@@ -452,9 +452,12 @@ void CMediaEngineImpl::AwaitIdle(std::unique_lock<std::mutex>& lock, bool idleBe
 {
     if (!idleBefore || m_limits.callWaitMs <= 0)
         return;
-    const unsigned generation = m_generation;
+    // Across a replacement too (media that has not opened in time is handed
+    // to a fresh player): until the player of the moment has run it all, or
+    // none runs.
     m_changed.wait_for(lock, std::chrono::milliseconds(m_limits.callWaitMs), [&] {
-        return m_closing || generation != m_generation || (!m_inFlight && m_pending.empty());
+        return m_closing || m_unavailable || (m_link.fd < 0 && !m_failedStarts.empty()) ||
+               (m_ready && !m_inFlight && m_pending.empty());
     });
 }
 
