@@ -14,7 +14,6 @@
 #else
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
