@@ -371,17 +371,6 @@ void CMediaEngineImpl::OnReply(const player::Reply& reply, unsigned generation)
             ++m_readings;
             break;
         case player::Kind::Event: {
-            // The sound is the player's, whatever its media.
-            if (reply.event == kEngineAudioVolume) {
-                if (!Waiting(player::Verb::Volume))
-                    m_volume = static_cast<int>(reply.value);
-                break;
-            }
-            if (reply.event == kEngineMuted || reply.event == kEngineUnmuted) {
-                if (!Waiting(player::Verb::Mute))
-                    m_mute = reply.event == kEngineMuted;
-                break;
-            }
             // Of media opened before the last: it moves nothing.
             if (reply.serial != m_serial)
                 break;

@@ -35,10 +35,3 @@ inline constexpr int kEngineEvents[] = {
     kEnginePlaying,     kEnginePaused,          kEngineStopped,         kEngineEndReached,
     kEngineError,       kEngineTimeChanged,     kEngineSeekableChanged, kEnginePausableChanged,
     kEngineLengthChanged};
-
-// The sound's events, which the engine keeps for its readings and does not
-// hand on: the volume in percent, mute on and off.
-inline constexpr int kEngineMuted = 0x119;       // libvlc_MediaPlayerMuted
-inline constexpr int kEngineUnmuted = 0x11a;     // libvlc_MediaPlayerUnmuted
-inline constexpr int kEngineAudioVolume = 0x11b; // libvlc_MediaPlayerAudioVolume
-inline constexpr int kEngineSoundEvents[] = {kEngineMuted, kEngineUnmuted, kEngineAudioVolume};

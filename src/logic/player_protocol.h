@@ -57,7 +57,7 @@ struct Reply
     Kind kind = Kind::Done;
     int version = 0;          // Ready
     int event = 0;            // Event: libvlc's event type
-    std::int64_t value = 0;   // Event: new time, new length (ms), flag (0/1) or volume (%)
+    std::int64_t value = 0;   // Event: new time, new length (ms) or flag (0/1)
     std::uint32_t serial = 0; // Event, Reading: of the open the player had then
     int read = 0;             // Reading: what was read (kRead*); the rest is not
     std::int64_t time = -1;   // Reading, ms

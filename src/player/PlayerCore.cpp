@@ -16,7 +16,6 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
-#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -273,8 +272,6 @@ public:
         libvlc_event_manager_t* events = libvlc_media_player_event_manager(m_player);
         for (const int type : kEngineEvents)
             libvlc_event_attach(events, type, &Relay, this);
-        for (const int type : kEngineSoundEvents)
-            libvlc_event_attach(events, type, &Relay, this);
         player::Reply ready{player::Kind::Ready};
         ready.version = player::kProtocolVersion;
         m_out.Push(ready);
@@ -287,8 +284,6 @@ public:
             // libvlc removes a listener under the lock it calls listeners
             // with: no Relay runs after this.
             for (const int type : kEngineEvents)
-                libvlc_event_detach(events, type, &Relay, this);
-            for (const int type : kEngineSoundEvents)
                 libvlc_event_detach(events, type, &Relay, this);
             libvlc_media_player_release(m_player);
         }
@@ -306,8 +301,11 @@ public:
     {
         if (m_player) {
             Act(command);
-            // The sound as it now stands: the engine's readings are what
-            // was told, never asked for.
+            // The sound as it now stands, as libvlc's getters read it: the
+            // engine's readings are what was told, never asked for. (Not
+            // libvlc's volume events: with no audio output they say 100
+            // while the getter says -1, and which came first would decide
+            // what the window shows.)
             player::Reply sound{player::Kind::Reading};
             sound.serial = m_serial;
             sound.read = player::kReadVolume | player::kReadMute;
@@ -465,8 +463,6 @@ private:
             reply.value = event->u.media_player_seekable_changed.new_seekable != 0;
         else if (event->type == libvlc_MediaPlayerPausableChanged)
             reply.value = event->u.media_player_pausable_changed.new_pausable != 0;
-        else if (event->type == libvlc_MediaPlayerAudioVolume)
-            reply.value = std::lround(event->u.media_player_audio_volume.volume * 100.f);
         if (event->type == libvlc_MediaPlayerPlaying && self->m_pauseWhenPlaying.exchange(false) &&
             self->m_commands)
             self->m_commands->Post([self] { self->PauseIfPlaying(); }, 0);
@@ -496,9 +492,6 @@ static_assert(kEngineTimeChanged == libvlc_MediaPlayerTimeChanged);
 static_assert(kEngineSeekableChanged == libvlc_MediaPlayerSeekableChanged);
 static_assert(kEnginePausableChanged == libvlc_MediaPlayerPausableChanged);
 static_assert(kEngineLengthChanged == libvlc_MediaPlayerLengthChanged);
-static_assert(kEngineMuted == libvlc_MediaPlayerMuted);
-static_assert(kEngineUnmuted == libvlc_MediaPlayerUnmuted);
-static_assert(kEngineAudioVolume == libvlc_MediaPlayerAudioVolume);
 
 namespace player {
 

@@ -103,8 +103,6 @@ void fire(int type, std::int64_t value)
         event.u.media_player_seekable_changed.new_seekable = static_cast<int>(value);
     else if (type == libvlc_MediaPlayerPausableChanged)
         event.u.media_player_pausable_changed.new_pausable = static_cast<int>(value);
-    else if (type == libvlc_MediaPlayerAudioVolume)
-        event.u.media_player_audio_volume.volume = static_cast<float>(value) / 100.f;
     std::lock_guard<std::recursive_mutex> guard(g_lock);
     for (const Listener& l : g_listeners)
         if (l.type == type)

@@ -379,7 +379,7 @@ private slots:
         QCOMPARE(received.userData[0], static_cast<void*>(&received));
         // Attaching again replaces the listeners rather than doubling them.
         engine.AttachEvent(&Record, &received);
-        QCOMPARE(fakevlc::listenerCount(), std::size(kEngineEvents) + std::size(kEngineSoundEvents));
+        QCOMPARE(fakevlc::listenerCount(), std::size(kEngineEvents));
         engine.DetachEvent();
         engine.DetachEvent();
         fakevlc::fireTimeChanged(2000);

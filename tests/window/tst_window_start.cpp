@@ -96,7 +96,7 @@ private slots:
         // The video window is bound before the first reading.
         QVERIFY(fakevlc::callIndex("libvlc_media_player_set_xwindow") <
                 fakevlc::callIndex("libvlc_audio_get_volume"));
-        QCOMPARE(fakevlc::listenerCount(), std::size(kEngineEvents) + std::size(kEngineSoundEvents));
+        QCOMPARE(fakevlc::listenerCount(), std::size(kEngineEvents));
         dlg.reset();
         QCOMPARE(fakevlc::listenerCount(), std::size_t(0));
     }
