@@ -597,7 +597,15 @@ void CMediaEngineImpl::OpenMedia(const char16_t* path)
     // Made and checked before the lock: a name of megabytes costs the
     // caller its own time only, and one past the line's bound opens nothing.
     player::Command open = Make(player::Verb::Open, -1);
-    bool refused = std::char_traits<char16_t>::length(path) > corvanite::kMaxLineBytes;
+    // Its end is looked for no further than the bound: the cost of a refusal
+    // does not grow with the name.
+    bool refused = true;
+    for (std::size_t i = 0; i <= corvanite::kMaxLineBytes; ++i) {
+        if (path[i] == u'\0') {
+            refused = false;
+            break;
+        }
+    }
     if (!refused) {
         open.text = corvanite::WideToUtf8(path);
         refused = !FitsLine(open) || !corvanite::PlaysAsFile(corvanite::LocalFileOf(open.text));

@@ -4,6 +4,7 @@
 #include "line_channel.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
@@ -334,12 +335,7 @@ private slots:
         engine.OpenMedia(u"/tmp/a.mp4");
         engine.Play();
         const std::u16string wide = name.toStdU16String();
-        QElapsedTimer clock;
-        clock.start();
         engine.OpenMedia(wide.c_str());
-        // Refused before anything is made of it (a 16 MiB name once held
-        // the caller for seconds).
-        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
         engine.Play();
         QCOMPARE(fakevlc::state().mediaPaths, std::vector<std::string>{"/tmp/a.mp4"});
         QVERIFY(fakevlc::state().mediaLocations.empty());
@@ -351,6 +347,33 @@ private slots:
         engine.Play();
         QCOMPARE(callCount("libvlc_media_player_play"), 2);
         QCOMPARE(fakevlc::state().mediaPaths.back(), std::string("/tmp/b.mp4"));
+    }
+
+    // A name of megabytes is refused before anything is made of it: once it
+    // held the caller for seconds (encoded and written under the lock the
+    // next call waits on). Timed with the program's limits, where a call
+    // never waits for the player, so that only the engine's own work counts.
+    void hugeNameReturnsAtOnce()
+    {
+        const EngineLimits tests = CMediaEngine::Limits();
+        EngineLimits program = tests;
+        program.callWaitMs = 0;
+        program.startWaitMs = 0;
+        CMediaEngine::SetLimits(program);
+        const auto restore = qScopeGuard([&] { CMediaEngine::SetLimits(tests); });
+        Received received;
+        CMediaEngine engine;
+        engine.AttachEvent(&Record, &received);
+        const std::u16string huge = u"http://h/" + std::u16string(16 << 20, u'a');
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < 10; ++i)
+            engine.OpenMedia(huge.c_str());
+        engine.Play();
+        QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+        QTRY_VERIFY(received.Count() >= 1);
+        QCOMPARE(received.Last().type, kEngineError);
+        QVERIFY(fakevlc::state().mediaLocations.empty());
     }
 
     void releaseOrder()
