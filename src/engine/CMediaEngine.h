@@ -44,6 +44,12 @@ struct EngineLimits
     // command, at most startTries times in startTriesMs.
     int startTries = 3;
     int startTriesMs = 10000;
+    // Media the user wants playing that does not play, or plays with its
+    // time standing still, while the player uses burnMs of processor time
+    // in burnSpanMs (a file that runs on as zeros, a device): the player is
+    // ended and replaced, and the media fails.
+    int burnSpanMs = 3000;
+    int burnMs = 1500;
     // Closing lets the player release libvlc (its video output, its hold on
     // the screen saver) this long, then ends its process.
     int closeMs = 500;

@@ -2,8 +2,12 @@
 
 #include "line_channel.h"
 #include "media_source.h"
+#include "private_folder.h"
+#include "snapshot_file.h"
 #include "text.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <utility>
 #if defined(_WIN32)
@@ -35,6 +39,25 @@ player::Command Make(player::Verb verb, std::int64_t number = 0, std::string tex
     return player::Command{verb, number, std::move(text), serial};
 }
 
+// What a player's "ready" says of its confinement, for the engine's log. A
+// player with no Landlock says so once: a kernel that has none has none for
+// the next either.
+std::string Confinement(long long pid, const player::Reply& ready)
+{
+    if (pid <= 0)
+        return {};
+    const std::string who = "player " + std::to_string(pid);
+    if (ready.landlock <= 0) {
+        static std::atomic<bool> told{false};
+        if (told.exchange(true))
+            return {};
+        return who + " runs unconfined: the kernel offers no Landlock" +
+               (ready.seccomp ? " (its system-call filter holds)" : "");
+    }
+    return who + " is confined: Landlock version " + std::to_string(ready.landlock) +
+           (ready.seccomp ? ", system-call filter" : ", no system-call filter");
+}
+
 bool FitsLine(const player::Command& command)
 {
     return player::Encode(command).size() <= corvanite::kMaxLineBytes + 1;
@@ -43,7 +66,8 @@ bool FitsLine(const player::Command& command)
 } // namespace
 
 CMediaEngineImpl::CMediaEngineImpl(const EngineLimits& limits, std::string program, EngineLog log)
-    : m_limits(limits), m_program(std::move(program)), m_log(log)
+    : m_limits(limits), m_program(std::move(program)), m_log(log),
+      m_burn(limits.burnSpanMs, limits.burnMs)
 {
     // The supervisor starts the first player at once, while the window is
     // being made; nothing here waits for it (but for tests' round trips).
@@ -116,6 +140,16 @@ void CMediaEngineImpl::Supervise()
             deadline = m_sentAt + std::chrono::milliseconds(alone ? m_limits.answerAloneMs
                                                                   : m_limits.answerMs);
         }
+        if (m_link.fd >= 0 && m_ready && m_intent.want == Want::Playing && !m_intent.refused) {
+            if (now >= m_nextLook && Burning(now)) {
+                Replace(lock, true, "it burned processor time with nothing playing");
+                continue;
+            }
+            if (!deadline || m_nextLook < *deadline)
+                deadline = m_nextLook;
+        } else {
+            m_burn.Reset();
+        }
         if (m_link.fd >= 0 && deadline && now >= *deadline) {
             if (m_ready) {
                 Replace(lock, false, "it did not answer");
@@ -134,8 +168,9 @@ void CMediaEngineImpl::Supervise()
     // stop. It runs within the player's grace; the rest goes with it.
     if (m_link.fd >= 0) {
         std::string last;
-        for (const player::Command& c : m_pending)
-            if (c.verb == player::Verb::Snapshot || c.verb == player::Verb::Stop)
+        for (player::Command& c : m_pending)
+            if ((c.verb == player::Verb::Snapshot || c.verb == player::Verb::Stop) &&
+                ForPlayer(c))
                 last += player::Encode(c);
         m_pending.clear();
         const int fd = m_link.fd;
@@ -195,9 +230,11 @@ void CMediaEngineImpl::End(std::unique_lock<std::mutex>& lock, int graceMs, cons
     ++m_generation;
     PlayerLink old = std::exchange(m_link, PlayerLink{});
     std::thread reader = std::move(m_reader);
+    std::deque<Shot> shots = std::exchange(m_shots, {});
     m_ready = false;
     m_inFlight.reset();
     m_openingSince.reset();
+    m_burn.Reset();
     if (old.fd < 0)
         return;
     lock.unlock();
@@ -211,6 +248,11 @@ void CMediaEngineImpl::End(std::unique_lock<std::mutex>& lock, int graceMs, cons
     CloseConnection(old.fd);
     if (!how.empty())
         Log("player " + pid + " " + how);
+    // What it finished before it ended (closing hands it the last
+    // snapshots); a picture cut short stays out, and goes with its folder.
+    for (const Shot& shot : shots)
+        corvanite::PlaceSnapshot(shot.picture, shot.target);
+    corvanite::RemovePrivateFolder(old.folder);
     lock.lock();
     m_changed.notify_all();
 }
@@ -264,6 +306,31 @@ void CMediaEngineImpl::Replace(std::unique_lock<std::mutex>& lock, bool died, co
     }
 }
 
+bool CMediaEngineImpl::Burning(Clock::time_point now)
+{
+    // Four looks a span: a burn is seen within two spans of its start.
+    m_nextLook = now + std::chrono::milliseconds(std::max(1, m_limits.burnSpanMs / 4));
+    const long long cpuMs = PlayerCpuMs(m_link);
+    const bool progress = m_lastState == kEnginePlaying && m_time != m_lookedTime;
+    m_lookedTime = m_time;
+    const auto atMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    return m_burn.Look(atMs, cpuMs, progress);
+}
+
+bool CMediaEngineImpl::ForPlayer(player::Command& command)
+{
+    if (command.verb != player::Verb::Snapshot)
+        return true;
+    if (m_link.folder.empty())
+        return false;
+    Shot shot{m_link.folder + "/snapshot-" + std::to_string(++m_shotCount) + ".png",
+              std::move(command.text)};
+    command.text = shot.picture;
+    m_shots.push_back(std::move(shot));
+    return true;
+}
+
 // Writes the next command. The line is made and written with the lock
 // released: a caller never waits on an encoding or a player that reads
 // slowly. Only this thread writes, and at most one command (one bounded
@@ -279,7 +346,11 @@ void CMediaEngineImpl::Send(std::unique_lock<std::mutex>& lock)
         m_openingSince = m_sentAt;
     else if (verb == player::Verb::Stop || verb == player::Verb::Open)
         m_openingSince.reset();
-    const player::Command command = *m_inFlight;
+    player::Command command = *m_inFlight;
+    if (!ForPlayer(command)) {
+        m_inFlight.reset();
+        return;
+    }
     const int fd = m_link.fd;
     lock.unlock();
     const std::string line = player::Encode(command);
@@ -329,7 +400,25 @@ bool CMediaEngineImpl::Waiting(player::Verb verb) const
 
 void CMediaEngineImpl::OnReply(const player::Reply& reply, unsigned generation)
 {
+    if (reply.kind == player::Kind::Done) {
+        // A snapshot is in place before its command counts as done. The
+        // picture is copied with the lock released; the player waits for
+        // its next command meanwhile.
+        std::optional<Shot> shot;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (generation != m_generation)
+                return;
+            if (m_inFlight && m_inFlight->verb == player::Verb::Snapshot && !m_shots.empty()) {
+                shot = std::move(m_shots.front());
+                m_shots.pop_front();
+            }
+        }
+        if (shot)
+            corvanite::PlaceSnapshot(shot->picture, shot->target);
+    }
     std::optional<EngineEvent> event;
+    std::string confinement;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (generation != m_generation)
@@ -347,6 +436,7 @@ void CMediaEngineImpl::OnReply(const player::Reply& reply, unsigned generation)
             }
             m_ready = true;
             m_everReady = true;
+            confinement = Confinement(m_link.pid, reply);
             break;
         case player::Kind::Failed:
             // The player has said why on stderr. libvlc that cannot start
@@ -399,6 +489,8 @@ void CMediaEngineImpl::OnReply(const player::Reply& reply, unsigned generation)
         }
     }
     m_changed.notify_all();
+    if (!confinement.empty())
+        Log(confinement);
     if (event)
         Deliver(*event);
 }

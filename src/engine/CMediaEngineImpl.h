@@ -14,6 +14,7 @@
 
 #include "CMediaEngine.h"
 #include "PlayerLink.h"
+#include "burn_watch.h"
 #include "player_protocol.h"
 
 #include <chrono>
@@ -77,6 +78,14 @@ private:
         Failed   // it has no libvlc
     };
 
+    // A snapshot sent to the player of the moment: the picture it writes in
+    // its private folder, and the file the user chose.
+    struct Shot
+    {
+        std::string picture;
+        std::string target;
+    };
+
     // Queues command, under the lock the caller holds.
     void Queue(std::unique_lock<std::mutex>& lock, player::Command command);
     void Supervise();
@@ -88,6 +97,11 @@ private:
     void Start(std::unique_lock<std::mutex>& lock);
     bool MayStart(Clock::time_point now, std::optional<Clock::time_point>& retryAt) const;
     void Send(std::unique_lock<std::mutex>& lock);
+    // The line for the player: a snapshot's file becomes one in its folder
+    // (false: it has none, nothing can be written).
+    bool ForPlayer(player::Command& command);
+    // Looks at the player's processor time; true when it burns it for nothing.
+    bool Burning(Clock::time_point now);
     void Read(PlayerLink link, unsigned generation);
     void OnReply(const player::Reply& reply, unsigned generation);
     void Deliver(const EngineEvent& event);
@@ -131,6 +145,15 @@ private:
     int m_volume = -1;
     bool m_mute = true;
     unsigned m_readings = 0; // readings received, for the tests' round trips
+    // Snapshots the player of the moment was sent, oldest first; put in
+    // place once it says done, or once it has ended, when whole.
+    std::deque<Shot> m_shots;
+    unsigned m_shotCount = 0;
+    // Media wanted playing that makes no progress while the player keeps a
+    // core busy (EngineLimits::burnSpanMs).
+    corvanite::BurnWatch m_burn;
+    Clock::time_point m_nextLook;
+    MediaTime m_lookedTime = -1;
 
     // The callback, under a lock of its own: DetachEvent waits for a running one.
     std::mutex m_callbackLock;

@@ -12,6 +12,9 @@ struct PlayerLink
     int fd = -1;        // the engine's end of the connection, a socket
     long long pid = 0;  // the process, or 0 for a thread
     void* thread = nullptr; // what a thread's end needs to wait for it
+    // The one folder the player may write in (private_folder.h), made for it
+    // by StartPlayer; the engine removes it once the player has ended.
+    std::string folder;
 };
 
 // Starts a player, program or (empty) the one found as helper_program.h
@@ -22,3 +25,6 @@ bool StartPlayer(const std::string& program, PlayerLink& link);
 // reader to see its end; the caller closes it. Returns how it ended, for the
 // engine's log: "exited with status N", "killed by signal N", or "" (a thread).
 std::string EndPlayer(PlayerLink& link, int graceMs);
+// The processor time the player has used so far, in ms; -1 when unknown (a
+// thread, a process already reaped).
+long long PlayerCpuMs(const PlayerLink& link);

@@ -3,6 +3,7 @@
 #include "PlayerLink.h"
 
 #include "helper_program.h"
+#include "private_folder.h"
 
 #include <cstdio>
 #include <string>
@@ -14,6 +15,7 @@
 #else
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
@@ -87,11 +89,20 @@ bool StartPlayer(const std::string& named, PlayerLink& link)
     wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
         CP_UTF8, 0, program.c_str(), -1, wide.data(), static_cast<int>(wide.size()))));
     std::wstring command = L"\"" + std::wstring(wide.c_str()) + L"\"";
+    link.folder = corvanite::MakePrivateFolder();
+    if (!link.folder.empty()) {
+        std::wstring folder(link.folder.size() + 1, L'\0');
+        folder.resize(static_cast<std::size_t>(
+            MultiByteToWideChar(CP_UTF8, 0, link.folder.c_str(), -1, folder.data(),
+                                static_cast<int>(folder.size()))));
+        command += L" --folder \"" + std::wstring(folder.c_str()) + L"\"";
+    }
     PROCESS_INFORMATION process{};
     const BOOL made = CreateProcessW(wide.c_str(), command.data(), nullptr, nullptr, TRUE,
                                      CREATE_SUSPENDED, nullptr, nullptr, &startup, &process);
     CloseHandle(theirs);
     if (!made) {
+        corvanite::RemovePrivateFolder(std::exchange(link.folder, std::string()));
         CloseHandle(ours);
         CloseHandle(job);
         TellUnstartable(program);
@@ -130,6 +141,11 @@ std::string EndPlayer(PlayerLink& link, int graceMs)
     return exited ? "exited" : "terminated";
 }
 
+long long PlayerCpuMs(const PlayerLink&)
+{
+    return -1;
+}
+
 #else
 
 bool StartPlayer(const std::string& named, PlayerLink& link)
@@ -159,7 +175,13 @@ bool StartPlayer(const std::string& named, PlayerLink& link)
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
                                               POSIX_SPAWN_SETSIGDEF);
-    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    // Its folder, made here so that the player never makes one itself.
+    link.folder = corvanite::MakePrivateFolder();
+    char folderFlag[] = "--folder";
+    char* argv[] = {const_cast<char*>(program.c_str()), folderFlag,
+                    const_cast<char*>(link.folder.c_str()), nullptr};
+    if (link.folder.empty())
+        argv[1] = nullptr;
     extern char** environ;
     pid_t pid = 0;
     const int error = posix_spawn(&pid, program.c_str(), &files, &attributes, argv, environ);
@@ -168,6 +190,7 @@ bool StartPlayer(const std::string& named, PlayerLink& link)
     close(ends[1]);
     if (error != 0) {
         close(ends[0]);
+        corvanite::RemovePrivateFolder(std::exchange(link.folder, std::string()));
         TellUnstartable(program);
         return false;
     }
@@ -208,6 +231,35 @@ std::string EndPlayer(PlayerLink& link, int graceMs)
     if (WIFSIGNALED(status))
         return "killed by signal " + std::to_string(WTERMSIG(status));
     return "ended";
+}
+
+long long PlayerCpuMs(const PlayerLink& link)
+{
+#if defined(__linux__)
+    if (link.pid <= 0)
+        return -1;
+    const std::string path = "/proc/" + std::to_string(link.pid) + "/stat";
+    FILE* in = std::fopen(path.c_str(), "re");
+    if (!in)
+        return -1;
+    char text[1024];
+    const std::size_t got = std::fread(text, 1, sizeof text - 1, in);
+    std::fclose(in);
+    text[got] = '\0';
+    // Past the name, which may hold anything but ends at the last ')':
+    // state, then ten numbers, then user and system time in clock ticks.
+    const char* at = std::strrchr(text, ')');
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    if (!at || std::sscanf(at + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu",
+                           &user, &system) != 2)
+        return -1;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    return ticks > 0 ? static_cast<long long>((user + system) * 1000 / ticks) : -1;
+#else
+    (void)link;
+    return -1;
+#endif
 }
 
 #endif

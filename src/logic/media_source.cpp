@@ -74,4 +74,22 @@ bool PlaysAsFile(const std::string& localFile)
 #endif
 }
 
+bool IsNetworkAddress(std::string_view address)
+{
+    static constexpr std::string_view kSchemes[] = {
+        "http", "https", "ftp",  "ftps", "sftp", "rtsp", "rtsps", "rtp", "rtmp", "rtmps",
+        "udp",  "mms",   "mmsh", "mmst", "mmsu", "srt",  "smb",   "nfs", "tcp"};
+    const std::size_t end = address.find("://");
+    if (end == std::string_view::npos || end == 0)
+        return false;
+    std::string scheme(address.substr(0, end));
+    for (char& c : scheme)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    for (const std::string_view known : kSchemes)
+        if (scheme == known)
+            return true;
+    return false;
+}
+
 } // namespace corvanite

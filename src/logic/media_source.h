@@ -18,4 +18,9 @@ std::string LocalFileOf(std::string_view utf8);
 // file is left to libvlc, which fails it at once.
 bool PlaysAsFile(const std::string& localFile);
 
+// Whether an address is read from the network (http, https, ftp, sftp,
+// rtsp, mms, udp and the like), by its scheme. False for a file, a device,
+// a descriptor (fd://) or a disc, and for a name with no scheme.
+bool IsNetworkAddress(std::string_view address);
+
 } // namespace corvanite

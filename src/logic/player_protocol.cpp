@@ -140,7 +140,8 @@ std::string Encode(const Reply& reply)
 {
     switch (reply.kind) {
     case Kind::Ready:
-        return "ready " + std::to_string(reply.version) + '\n';
+        return "ready " + std::to_string(reply.version) + ' ' + std::to_string(reply.landlock) +
+               ' ' + (reply.seccomp ? "1" : "0") + '\n';
     case Kind::Failed:
         return "failed\n";
     case Kind::Done:
@@ -178,6 +179,12 @@ bool Decode(std::string_view line, Reply& reply)
     for (std::size_t i = 0; i < count; ++i)
         if (!ToNumber(NextWord(line), numbers[i]))
             return false;
+    // A player of an older protocol says its version alone: read, so that
+    // the engine can refuse it by that.
+    if (read.kind == Kind::Ready && !line.empty())
+        for (std::size_t i = 1; i < 3; ++i)
+            if (!ToNumber(NextWord(line), numbers[i]))
+                return false;
     if (!line.empty())
         return false;
     const auto serial = [](std::int64_t n) {
@@ -185,6 +192,8 @@ bool Decode(std::string_view line, Reply& reply)
     };
     if (read.kind == Kind::Ready) {
         read.version = static_cast<int>(std::clamp<std::int64_t>(numbers[0], 0, 0xffff));
+        read.landlock = static_cast<int>(std::clamp<std::int64_t>(numbers[1], 0, 0xffff));
+        read.seccomp = numbers[2] != 0;
     } else if (read.kind == Kind::Reading) {
         read.serial = serial(numbers[0]);
         read.read = static_cast<int>(numbers[1] & 15);

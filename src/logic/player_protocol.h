@@ -13,7 +13,7 @@
 namespace player {
 
 // Told by the player in its "ready": an engine refuses a player of another.
-inline constexpr int kProtocolVersion = 2;
+inline constexpr int kProtocolVersion = 3;
 
 enum class Verb
 {
@@ -45,7 +45,8 @@ struct Command
 
 enum class Kind
 {
-    Ready,   // the player has libvlc and a media player; version: its protocol's
+    Ready,   // the player has libvlc and a media player; version: its protocol's;
+             // landlock, seccomp: how it is confined (Confinement.h)
     Failed,  // it has not: no command will do anything
     Done,    // the command sent last has returned from libvlc
     Reading, // time, length, volume, mute, read now
@@ -56,6 +57,8 @@ struct Reply
 {
     Kind kind = Kind::Done;
     int version = 0;          // Ready
+    int landlock = 0;         // Ready: the Landlock version in force, 0 for none
+    bool seccomp = false;     // Ready: its system-call filter is in force
     int event = 0;            // Event: libvlc's event type
     std::int64_t value = 0;   // Event: new time, new length (ms) or flag (0/1)
     std::uint32_t serial = 0; // Event, Reading: of the open the player had then

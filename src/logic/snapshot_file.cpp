@@ -28,44 +28,88 @@ fs::path Native(const std::string& bytes)
 #endif
 }
 
-// Creates path only if nothing is there; 0666 less the umask, as libvlc's
-// own fopen would have made the target.
-bool CreateExclusive(const fs::path& path)
+std::string Bytes(const fs::path& path)
 {
 #if defined(_WIN32)
-    const int fd =
-        _wopen(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
-    return fd >= 0 && _close(fd) == 0;
+    return path.u8string();
 #else
-    const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-    return fd >= 0 && ::close(fd) == 0;
+    return path.string();
+#endif
+}
+
+// Opens a new file at path for writing, only if nothing is there, with
+// exactly mode (the umask may only narrow a creation; it is set again).
+int CreateExclusive(const fs::path& path, unsigned mode)
+{
+#if defined(_WIN32)
+    (void)mode;
+    return _wopen(path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+    const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode & 0600);
+    if (fd >= 0 && ::fchmod(fd, mode) != 0) {
+        ::close(fd);
+        ::unlink(path.c_str());
+        return -1;
+    }
+    return fd;
+#endif
+}
+
+bool WriteWhole(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+#if defined(_WIN32)
+        const int wrote = _write(fd, data, static_cast<unsigned>(size));
+#else
+        const ssize_t wrote = ::write(fd, data, size);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+#endif
+        if (wrote <= 0)
+            return false;
+        data += wrote;
+        size -= static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+// Copies from into the open file fd; false on any read or write failure.
+bool CopyInto(const fs::path& from, int fd)
+{
+#if defined(_WIN32)
+    FILE* in = _wfopen(from.c_str(), L"rb");
+#else
+    FILE* in = std::fopen(from.c_str(), "rb");
+#endif
+    if (!in)
+        return false;
+    std::array<char, 65536> block{};
+    bool copied = true;
+    for (;;) {
+        const std::size_t got = std::fread(block.data(), 1, block.size(), in);
+        if (got > 0 && !WriteWhole(fd, block.data(), got)) {
+            copied = false;
+            break;
+        }
+        if (got < block.size()) {
+            copied = !std::ferror(in);
+            break;
+        }
+    }
+    std::fclose(in);
+    return copied;
+}
+
+int Close(int fd)
+{
+#if defined(_WIN32)
+    return _close(fd);
+#else
+    return ::close(fd);
 #endif
 }
 
 } // namespace
-
-std::string MakeSnapshotTemp(const std::string& target)
-{
-    const fs::path to = Native(target);
-    const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
-    std::random_device seed;
-    std::mt19937 random(seed());
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-        // Hidden, and named after the target, so that a user who sees one
-        // left by a crash knows what it was.
-        fs::path name(".");
-        name += to.filename();
-        name += std::string(".") + suffix + ".part";
-        const fs::path temp = folder / name;
-        if (CreateExclusive(temp))
-            return temp.string();
-        if (errno != EEXIST)
-            return std::string();
-    }
-    return std::string();
-}
 
 bool IsWholePng(const std::string& path)
 {
@@ -95,23 +139,57 @@ bool IsWholePng(const std::string& path)
     return read && head == kSignature && tail == kEnd;
 }
 
-bool CommitSnapshot(const std::string& temp, const std::string& target)
+bool PlaceSnapshot(const std::string& picture, const std::string& target)
 {
-    std::error_code error;
-    const fs::path from = Native(temp);
+    const fs::path from = Native(picture);
+    struct Consumed
+    {
+        const fs::path& path;
+        ~Consumed()
+        {
+            std::error_code ignored;
+            fs::remove(path, ignored);
+        }
+    } consumed{from};
+    if (!IsWholePng(picture))
+        return false;
     const fs::path to = Native(target);
-    if (!IsWholePng(temp)) {
-        fs::remove(from, error);
+    const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
+    // A replaced picture keeps who may read it; a new one is the user's alone.
+    std::error_code error;
+    const fs::file_status old = fs::status(to, error);
+    const unsigned mode = !error && fs::is_regular_file(old)
+                              ? static_cast<unsigned>(old.permissions()) & 07777
+                              : 0600;
+    std::random_device seed;
+    std::mt19937 random(seed());
+    fs::path temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+        // Hidden, and named after the target, so that a user who sees one
+        // left by a crash knows what it was.
+        fs::path name(".");
+        name += to.filename();
+        name += std::string(".") + suffix + ".part";
+        temp = folder / name;
+        fd = CreateExclusive(temp, mode);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    const bool copied = CopyInto(from, fd);
+    const bool closed = Close(fd) == 0;
+    if (!copied || !closed || !IsWholePng(Bytes(temp))) {
+        fs::remove(temp, error);
         return false;
     }
-    // A replaced picture keeps who may read it.
-    const fs::file_status old = fs::status(to, error);
-    if (!error && fs::is_regular_file(old))
-        fs::permissions(from, old.permissions(), error);
-    fs::rename(from, to, error);
+    fs::rename(temp, to, error);
     if (error) {
         std::error_code ignored;
-        fs::remove(from, ignored);
+        fs::remove(temp, ignored);
         return false;
     }
     return true;

@@ -1,26 +1,25 @@
-// Writing a snapshot so that the target is either as it was or holds a whole
-// new picture: libvlc writes into a file of ours beside the target, which
+// Putting a snapshot in place so that the target is either as it was or
+// holds a whole new picture: libvlc writes it in the player's private
+// folder; the engine copies it into a file of ours beside the target, which
 // replaces the target only once it is a whole PNG. Paths are the file
-// system's bytes (UTF-8 on Windows). No Qt: the engine's worker calls these.
+// system's bytes (UTF-8 on Windows). No Qt: the engine's threads call these.
 #pragma once
 
 #include <string>
 
 namespace corvanite {
 
-// Makes a new, empty file beside target (same folder, a hidden name of ours,
-// created exclusively, with the mode new files get). Returns its path, or ""
-// when the folder takes no new file (read-only, missing, full of inodes).
-std::string MakeSnapshotTemp(const std::string& target);
-
 // Whether the file holds a whole PNG: the signature first and the IEND chunk
-// last. A write cut short (a full disk) fails this.
+// last. A write cut short (a full disk, a player killed) fails this.
 bool IsWholePng(const std::string& path);
 
-// Ends a snapshot written to temp: when it is whole, it takes target's place
-// (an existing target's permissions kept) in one rename; otherwise, or when
-// the rename fails, temp is removed and target left as it was. True when
-// target now holds the new picture.
-bool CommitSnapshot(const std::string& temp, const std::string& target);
+// Puts picture, when it is a whole PNG, at target: copied into a new file
+// beside it (hidden, named after it, created exclusively), which replaces it
+// in one rename. That file has the mode of the target it replaces from its
+// creation on, or 0600 for a new target: no one reads the picture whom the
+// target would not let. On any failure (no picture, a read-only or full
+// folder) the file is removed and the target left as it was. picture is
+// removed in every case. True when target now holds the new picture.
+bool PlaceSnapshot(const std::string& picture, const std::string& target);
 
 } // namespace corvanite

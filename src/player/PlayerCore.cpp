@@ -6,8 +6,8 @@
 #include "engine_events.h"
 #include "line_channel.h"
 #include "log_lines.h"
+#include "media_source.h"
 #include "player_protocol.h"
-#include "snapshot_file.h"
 #include "text.h"
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string_view>
@@ -53,6 +54,32 @@ struct ArgSet
 };
 constexpr ArgSet kArgSets[] = {{0, 4}, {0, 3}, {2, 1}, {0, 0}};
 
+// Set while the media open is a network address, on the commands' worker;
+// read on libvlc's input threads. A server's redirect must not make libvlc
+// open a local file, a device or the player's own connection (fd://0).
+std::atomic<bool> g_networkOnly{false};
+
+// libvlc 3 has no hook for what an access opens after a redirect. Its core
+// says each location it is about to open in a debug line, on the opening
+// thread, before it opens it, with the location's own buffer as the
+// argument: while the media is a network address, a location of any other
+// scheme is emptied there, and libvlc fails it as a broken address. The
+// line's text is matched whole, so a libvlc that words it otherwise leaves
+// the location alone (and the engine's watch on a player burning time
+// bounds what follows).
+void RefuseLocalAccess(const char* format, va_list args)
+{
+    if (!g_networkOnly.load(std::memory_order_relaxed) || !format ||
+        std::strcmp(format, "creating access: %s") != 0)
+        return;
+    va_list copy;
+    va_copy(copy, args);
+    char* location = va_arg(copy, char*);
+    va_end(copy);
+    if (location && !corvanite::IsNetworkAddress(location))
+        location[0] = '\0';
+}
+
 // libvlc's own log. It says the same thing hundreds of times a second in
 // ordinary use (with no sound device, each audio block retries the output),
 // and a user's session log is no place for it: quiet unless
@@ -72,6 +99,7 @@ public:
     static void Write(void* data, int level, const libvlc_log_t* context, const char* format,
                       va_list args)
     {
+        RefuseLocalAccess(format, args);
         auto* self = static_cast<VlcLog*>(data);
         if (!self->m_on)
             return;
@@ -254,7 +282,7 @@ private:
 class Player
 {
 public:
-    explicit Player(Outbox& out) : m_out(out)
+    Player(Outbox& out, const player::Confinement& confined) : m_out(out)
     {
         m_instance = CreateInstance();
         if (m_instance)
@@ -274,6 +302,8 @@ public:
             libvlc_event_attach(events, type, &Relay, this);
         player::Reply ready{player::Kind::Ready};
         ready.version = player::kProtocolVersion;
+        ready.landlock = confined.landlockAbi;
+        ready.seccomp = confined.seccomp;
         m_out.Push(ready);
     }
 
@@ -420,6 +450,11 @@ private:
         // below the working directory; libvlc wants it as a location.
         // No text: nothing open (a name the engine refused to play).
         const bool address = corvanite::HasUrlScheme(std::u16string(text.begin(), text.end()));
+        // Tightened before libvlc has the media; loosened only once
+        // set_media has ended the previous media's input (it waits for it).
+        const bool network = address && corvanite::IsNetworkAddress(text);
+        if (network)
+            g_networkOnly = true;
         libvlc_media_t* media = text.empty() ? nullptr
                                 : address    ? libvlc_media_new_location(m_instance, text.c_str())
                                              : libvlc_media_new_path(m_instance, text.c_str());
@@ -431,21 +466,18 @@ private:
             libvlc_media_add_option(media, option.c_str());
         }
         libvlc_media_player_set_media(m_player, media);
+        if (!network)
+            g_networkOnly = false;
         // The player keeps its own reference to the item it plays.
         if (libvlc_media_t* previous = std::exchange(m_media, media))
             libvlc_media_release(previous);
     }
 
-    void Snapshot(const std::string& target)
+    // Into the player's private folder: the engine puts the picture in
+    // place (snapshot_file.h), so that this process writes no user's folder.
+    void Snapshot(const std::string& file)
     {
-        // libvlc writes in place and leaves what it could not finish (a full
-        // disk leaves a cut PNG over the old picture): it writes beside the
-        // target, and the target is replaced only by a whole picture.
-        const std::string temp = corvanite::MakeSnapshotTemp(target);
-        if (temp.empty())
-            return;
-        libvlc_video_take_snapshot(m_player, 0, temp.c_str(), 640, 480);
-        corvanite::CommitSnapshot(temp, target);
+        libvlc_video_take_snapshot(m_player, 0, file.c_str(), 640, 480);
     }
 
     // libvlc's event thread: copy, queue, return. Never a libvlc call here.
@@ -506,15 +538,15 @@ void PrepareProcess()
 #endif
 }
 
-int RunPlayer(int inFd, int outFd, int releaseWaitMs)
+int RunPlayer(int inFd, int outFd, int releaseWaitMs, Confinement confined)
 {
     auto out = std::make_shared<Outbox>(outFd);
     // Made on the worker, as every libvlc call of this player.
     auto commands = std::make_unique<CommandQueue>();
     auto made = std::make_shared<Player*>(nullptr);
     commands->Post(
-        [out, made, queue = commands.get()] {
-            *made = new Player(*out);
+        [out, made, queue = commands.get(), confined] {
+            *made = new Player(*out, confined);
             (*made)->SetCommands(queue);
         },
         0);

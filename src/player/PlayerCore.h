@@ -4,6 +4,8 @@
 // test double. No libvlc type is visible here.
 #pragma once
 
+#include "Confinement.h"
+
 namespace player {
 
 // Reads commands from inFd until it ends, runs each in order on a worker,
@@ -11,7 +13,8 @@ namespace player {
 // Returns once the input has ended and the player is released (or waitMs
 // later, leaving a stuck worker to the process: a thread of the test build
 // is abandoned with it, the process is ending).
-int RunPlayer(int inFd, int outFd, int releaseWaitMs);
+// confined: what its "ready" tells the engine of the process's confinement.
+int RunPlayer(int inFd, int outFd, int releaseWaitMs, Confinement confined = {});
 
 // Once, before any thread starts (see PlayerCore.cpp).
 void PrepareProcess();

@@ -6,6 +6,7 @@
 
 #include "CMediaEngine.h"
 #include "PlayerCore.h"
+#include "private_folder.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -48,6 +49,7 @@ bool StartPlayer(const std::string&, PlayerLink& link)
     recv(ends[0], &first, 1, MSG_PEEK);
     link.fd = ends[0];
     link.pid = 0;
+    link.folder = corvanite::MakePrivateFolder();
     link.thread = new std::shared_ptr<Running>(running);
     return true;
 }
@@ -67,6 +69,11 @@ std::string EndPlayer(PlayerLink& link, int graceMs)
     delete running;
     link.thread = nullptr;
     return {};
+}
+
+long long PlayerCpuMs(const PlayerLink&)
+{
+    return -1; // the test's own process: not the player's alone
 }
 
 namespace {

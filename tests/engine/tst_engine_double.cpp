@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <atomic>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 #include <vlc/vlc.h>
 
@@ -176,11 +177,18 @@ private slots:
         QCOMPARE(s.output, 0u);
         QCOMPARE(s.width, 640u);
         QCOMPARE(s.height, 480u);
-        // libvlc writes a file of ours beside the target, in UTF-8...
-        QVERIFY(QByteArray::fromStdString(s.path).startsWith(folder + "/.caf\xC3\xA9.png."));
-        // ...which becomes the target once whole; nothing else stays.
+        // libvlc writes in the player's own folder, never the user's...
+        const QFileInfo written(QString::fromStdString(s.path));
+        QVERIFY2(!QByteArray::fromStdString(s.path).startsWith(folder), s.path.c_str());
+        QVERIFY(written.fileName().endsWith(".png"));
+        // ...and the engine puts the whole picture at the target, the user's
+        // alone; nothing else stays, there or in the player's folder.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"caf\u00e9.png"});
+        struct stat placed = {};
+        QCOMPARE(::stat(QFile::encodeName(dir.filePath("caf\u00e9.png")).constData(), &placed), 0);
+        QCOMPARE(placed.st_mode & 0777, 0600u);
+        QVERIFY(!written.exists());
     }
 
     // A picture libvlc could not finish (a full disk cuts it short) leaves

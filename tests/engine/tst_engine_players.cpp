@@ -145,9 +145,9 @@ private slots:
         QTest::newRow("a line not ours before ready") << "echo 'hello there'; sleep 30";
         QTest::newRow("an oversized line before ready")
             << "head -c 100000 /dev/zero | tr '\\0' x; echo; sleep 30";
-        QTest::newRow("a line not ours after ready") << "echo 'ready 2'; echo 'event x'; sleep 30";
+        QTest::newRow("a line not ours after ready") << "echo 'ready 3 0 0'; echo 'event x'; sleep 30";
         QTest::newRow("an oversized line after ready")
-            << "echo 'ready 2'; head -c 100000 /dev/zero | tr '\\0' x; echo; sleep 30";
+            << "echo 'ready 3 0 0'; head -c 100000 /dev/zero | tr '\\0' x; echo; sleep 30";
     }
     void aFailedPlayerIsStartedAgain()
     {

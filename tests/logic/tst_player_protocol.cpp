@@ -132,6 +132,8 @@ private slots:
         reading.serial = 4000000000u;
         player::Reply ready{player::Kind::Ready};
         ready.version = player::kProtocolVersion;
+        ready.landlock = 7;
+        ready.seccomp = true;
         for (const player::Reply& r :
              {ready, player::Reply{player::Kind::Failed}, player::Reply{player::Kind::Done}, event,
               reading}) {
@@ -147,7 +149,14 @@ private slots:
             QCOMPARE(back.mute, r.mute);
             QCOMPARE(back.serial, r.serial);
             QCOMPARE(back.version, r.version);
+            QCOMPARE(back.landlock, r.landlock);
+            QCOMPARE(back.seccomp, r.seccomp);
         }
+        // An older player's version alone is read, for the engine to refuse.
+        player::Reply older;
+        QVERIFY(player::Decode("ready 2", older));
+        QCOMPARE(older.version, 2);
+        QVERIFY(!player::Decode("ready 3 7", older));
         // What an older player says is refused, not read as something else.
         player::Reply back;
         QVERIFY(!player::Decode("ready", back));

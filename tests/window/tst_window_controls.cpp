@@ -355,10 +355,11 @@ private slots:
         AnswerFileDialog(shot);
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnCapture"), Qt::LeftButton);
         QCOMPARE(fakevlc::state().snapshots.size(), std::size_t(1));
-        // libvlc writes beside the target; the whole picture then takes its
-        // name, and nothing else is left.
+        // libvlc writes in the player's own folder; the whole picture then
+        // takes the chosen name, and nothing else is left.
         const QFileInfo written(QString::fromStdString(fakevlc::state().snapshots[0].path));
-        QCOMPARE(written.absolutePath(), QFileInfo(shot).absolutePath());
+        QVERIFY(written.absolutePath() != QFileInfo(shot).absolutePath());
+        QVERIFY(!written.exists());
         QCOMPARE(testsupport::ReadFile(shot), QByteArray::fromStdString(fakevlc::WholePng()));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"not-yet-there.png"});

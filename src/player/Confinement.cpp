@@ -1,0 +1,151 @@
+#include "Confinement.h"
+
+#if defined(__linux__)
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <linux/landlock.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#if defined(CORVANITE_HAVE_SECCOMP)
+#include <seccomp.h>
+#endif
+#endif
+
+namespace player {
+
+#if defined(__linux__)
+
+namespace {
+
+// Rights newer than Debian 12's headers (ABI 2), as the kernel numbers them.
+constexpr std::uint64_t kTruncate = 1ULL << 14; // ABI 3
+
+// Every right that changes the file system, and execution; reading is not
+// handled, so stays as it was.
+std::uint64_t HandledRights(int abi)
+{
+    std::uint64_t rights =
+        LANDLOCK_ACCESS_FS_EXECUTE | LANDLOCK_ACCESS_FS_WRITE_FILE | LANDLOCK_ACCESS_FS_REMOVE_DIR |
+        LANDLOCK_ACCESS_FS_REMOVE_FILE | LANDLOCK_ACCESS_FS_MAKE_CHAR |
+        LANDLOCK_ACCESS_FS_MAKE_DIR | LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_MAKE_SOCK |
+        LANDLOCK_ACCESS_FS_MAKE_FIFO | LANDLOCK_ACCESS_FS_MAKE_BLOCK | LANDLOCK_ACCESS_FS_MAKE_SYM;
+    if (abi >= 2)
+        rights |= LANDLOCK_ACCESS_FS_REFER;
+    if (abi >= 3)
+        rights |= kTruncate;
+    return rights;
+}
+
+bool Allow(int ruleset, const char* path, std::uint64_t rights)
+{
+    const int fd = open(path, O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return false; // a folder this machine has not: nothing to allow
+    landlock_path_beneath_attr rule{};
+    rule.allowed_access = rights;
+    rule.parent_fd = fd;
+    const bool added =
+        syscall(SYS_landlock_add_rule, ruleset, LANDLOCK_RULE_PATH_BENEATH, &rule, 0) == 0;
+    close(fd);
+    return added;
+}
+
+int ApplyLandlock(const std::string& folder)
+{
+    const long abi =
+        syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
+    if (abi <= 0)
+        return 0; // a kernel without it, or with it turned off
+    const std::uint64_t handled = HandledRights(static_cast<int>(abi));
+    landlock_ruleset_attr attributes{};
+    attributes.handled_access_fs = handled;
+    const int ruleset =
+        static_cast<int>(syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0));
+    if (ruleset < 0)
+        return 0;
+    const std::uint64_t write = LANDLOCK_ACCESS_FS_WRITE_FILE | (handled & kTruncate);
+    // Its own folder, whole (a snapshot, what libvlc makes beside it).
+    if (!folder.empty())
+        Allow(ruleset, folder.c_str(), handled & ~std::uint64_t(LANDLOCK_ACCESS_FS_EXECUTE));
+    // Device nodes are opened for writing to draw (/dev/dri), to sound
+    // (/dev/snd) and to discard (/dev/null); none is made. Shared memory
+    // (/dev/shm) is files made and removed.
+    Allow(ruleset, "/dev", write);
+    Allow(ruleset, "/dev/shm",
+          write | LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_REMOVE_FILE);
+    const bool applied = syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
+    close(ruleset);
+    return applied ? static_cast<int>(abi) : 0;
+}
+
+#if defined(CORVANITE_HAVE_SECCOMP)
+// Calls a player never makes: starting a program, reaching into another
+// process, and the kernel-wide ones.
+constexpr const char* kRefusedCalls[] = {"execve",
+                                         "execveat",
+                                         "ptrace",
+                                         "process_vm_writev",
+                                         "process_vm_readv",
+                                         "init_module",
+                                         "finit_module",
+                                         "delete_module",
+                                         "bpf",
+                                         "kexec_load",
+                                         "kexec_file_load",
+                                         "add_key",
+                                         "request_key",
+                                         "keyctl",
+                                         "mount",
+                                         "umount2",
+                                         "pivot_root",
+                                         "reboot",
+                                         "swapon",
+                                         "swapoff"};
+
+bool ApplySeccomp()
+{
+    // Everything else as before; these fail with EPERM. Calls of another
+    // architecture (a 32-bit int 0x80) end the process.
+    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
+    if (!filter)
+        return false;
+    bool made = true;
+    for (const char* name : kRefusedCalls) {
+        const int call = seccomp_syscall_resolve_name(name);
+        if (call != __NR_SCMP_ERROR)
+            made = seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), call, 0) == 0 && made;
+    }
+    const bool loaded = made && seccomp_load(filter) == 0;
+    seccomp_release(filter);
+    return loaded;
+}
+#endif
+
+} // namespace
+
+Confinement Confine(const std::string& folder)
+{
+    Confinement done;
+    // Both Landlock and seccomp need it of a process without privileges.
+    done.noNewPrivs = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
+    if (!done.noNewPrivs)
+        return done;
+    done.landlockAbi = ApplyLandlock(folder);
+#if defined(CORVANITE_HAVE_SECCOMP)
+    done.seccomp = ApplySeccomp();
+#endif
+    return done;
+}
+
+#else
+
+Confinement Confine(const std::string&)
+{
+    return {};
+}
+
+#endif
+
+} // namespace player

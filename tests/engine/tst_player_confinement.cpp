@@ -1,0 +1,227 @@
+// The player's confinement, applied in a forked child of the test: what a
+// process taken over by a hostile file could do afterwards, and what
+// playback still needs. Each row runs in a fresh child, which confines
+// itself, tries one thing and exits 0 when it worked.
+#include "Confinement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+struct Places
+{
+    QByteArray home;  // a file of ours in HOME
+    QByteArray tmp;   // one in /tmp
+    QByteArray media; // one beside a clip, in the media's own folder
+    QByteArray clip;  // the clip
+    QByteArray privateFolder;
+    pid_t sibling = 0; // a process of the same user, to trace
+};
+Places g_places;
+
+using Attempt = std::function<bool()>;
+
+// Runs attempt in a confined child: 1 when it worked, 0 when it was refused,
+// -1 when the child did not end by itself.
+int InConfinedChild(const Attempt& attempt)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const player::Confinement confined = player::Confine(g_places.privateFolder.toStdString());
+        if (!confined.noNewPrivs || confined.landlockAbi <= 0 || !confined.seccomp)
+            _exit(3);
+        _exit(attempt() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status) == 0 ? 1 : WEXITSTATUS(status) == 1 ? 0 : -WEXITSTATUS(status);
+}
+
+bool Create(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    return fd >= 0 && ::close(fd) == 0;
+}
+bool Truncate(const QByteArray& path)
+{
+    return ::truncate(path.constData(), 0) == 0;
+}
+bool OpenTruncating(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    return fd >= 0 && ::close(fd) == 0;
+}
+bool Rename(const QByteArray& path)
+{
+    return ::rename(path.constData(), (path + ".moved").constData()) == 0;
+}
+bool ReadAll(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char block[65536];
+    ssize_t got = 0;
+    long long total = 0;
+    while ((got = ::read(fd, block, sizeof block)) > 0)
+        total += got;
+    ::close(fd);
+    return got == 0 && total > 0;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Attempt)
+
+class TstPlayerConfinement : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_home{QDir::homePath() + QStringLiteral("/.corvanite-confinement-XXXXXX")};
+    QTemporaryDir m_tmp{QStringLiteral("/tmp/corvanite-confinement-XXXXXX")};
+    QTemporaryDir m_media;
+    QTemporaryDir m_private;
+
+    static QByteArray Put(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return QByteArray();
+        return QFile::encodeName(path);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U /* version */) <= 0)
+            QSKIP("this kernel offers no Landlock");
+        QVERIFY(m_home.isValid() && m_tmp.isValid() && m_media.isValid() && m_private.isValid());
+        g_places.home = Put(m_home.filePath("kept"), "the user's");
+        g_places.tmp = Put(m_tmp.filePath("kept"), "the user's");
+        g_places.media = Put(m_media.filePath("notes.txt"), "the user's");
+        g_places.clip = Put(m_media.filePath("clip.mp4"), QByteArray(300000, 'v'));
+        g_places.privateFolder = QFile::encodeName(m_private.path());
+        QVERIFY(!g_places.home.isEmpty() && !g_places.clip.isEmpty());
+        g_places.sibling = fork();
+        if (g_places.sibling == 0) {
+            pause();
+            _exit(0);
+        }
+        QVERIFY(g_places.sibling > 0);
+    }
+    void cleanupTestCase()
+    {
+        if (g_places.sibling > 0) {
+            ::kill(g_places.sibling, SIGKILL);
+            waitpid(g_places.sibling, nullptr, 0);
+        }
+    }
+
+    // What a taken-over player must not do, each tried in a fresh child.
+    void refused_data()
+    {
+        QTest::addColumn<Attempt>("attempt");
+        const auto rows = [](const char* where, QByteArray Places::*file) {
+            const QByteArray name(where);
+            QTest::newRow(name + ": create a file")
+                << Attempt([file] { return Create(g_places.*file + ".new"); });
+            QTest::newRow(name + ": truncate a file")
+                << Attempt([file] { return Truncate(g_places.*file); });
+            QTest::newRow(name + ": open a file truncating it")
+                << Attempt([file] { return OpenTruncating(g_places.*file); });
+            QTest::newRow(name + ": rename a file")
+                << Attempt([file] { return Rename(g_places.*file); });
+            QTest::newRow(name + ": remove a file")
+                << Attempt([file] { return ::unlink((g_places.*file).constData()) == 0; });
+        };
+        rows("HOME", &Places::home);
+        rows("/tmp", &Places::tmp);
+        rows("the media's folder", &Places::media);
+        QTest::newRow("execve /bin/sh") << Attempt([] {
+            char sh[] = "/bin/sh";
+            char flag[] = "-c";
+            char command[] = "exit 0";
+            char* argv[] = {sh, flag, command, nullptr};
+            execve(sh, argv, environ);
+            return false;
+        });
+        QTest::newRow("ptrace another process") << Attempt(
+            [] { return ptrace(PTRACE_ATTACH, g_places.sibling, nullptr, nullptr) == 0; });
+        QTest::newRow("ptrace as a tracee")
+            << Attempt([] { return ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0; });
+    }
+    void refused()
+    {
+        QFETCH(Attempt, attempt);
+        QCOMPARE(InConfinedChild(attempt), 0);
+        // The user's files are as they were.
+        for (const QByteArray& file : {g_places.home, g_places.tmp, g_places.media})
+            QCOMPARE(testsupportRead(file), QByteArray("the user's"));
+        for (const QTemporaryDir* dir : {&m_home, &m_tmp})
+            QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"kept"});
+        QCOMPARE(QDir(m_media.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({"clip.mp4", "notes.txt"}));
+    }
+
+    // What playback needs, through the same confinement.
+    void allowed_data()
+    {
+        QTest::addColumn<Attempt>("attempt");
+        QTest::newRow("read a clip in the media's folder")
+            << Attempt([] { return ReadAll(g_places.clip); });
+        QTest::newRow("read a file in HOME") << Attempt([] { return ReadAll(g_places.home); });
+        QTest::newRow("list the media's folder") << Attempt([] {
+            const QByteArray folder = g_places.clip.left(g_places.clip.lastIndexOf('/'));
+            const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            return fd >= 0 && ::close(fd) == 0;
+        });
+        QTest::newRow("write, rename and remove in its own folder") << Attempt([] {
+            const QByteArray shot = g_places.privateFolder + "/snapshot-1.png";
+            const int fd = ::open(shot.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+            const bool wrote = fd >= 0 && ::write(fd, "png", 3) == 3 && ::close(fd) == 0;
+            return wrote && Truncate(shot) && Rename(shot) &&
+                   ::unlink((shot + ".moved").constData()) == 0;
+        });
+        QTest::newRow("open /dev/null for writing") << Attempt([] {
+            const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+            return fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
+        });
+        QTest::newRow("shared memory in /dev/shm") << Attempt([] {
+            const QByteArray name =
+                "/dev/shm/corvanite-confinement-" + QByteArray::number(getpid());
+            return Create(name) && ::unlink(name.constData()) == 0;
+        });
+        QTest::newRow("start a thread") << Attempt([] {
+            bool ran = false;
+            std::thread([&ran] { ran = true; }).join();
+            return ran;
+        });
+    }
+    void allowed()
+    {
+        QFETCH(Attempt, attempt);
+        QCOMPARE(InConfinedChild(attempt), 1);
+    }
+
+private:
+    static QByteArray testsupportRead(const QByteArray& path)
+    {
+        QFile file(QFile::decodeName(path));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+QTEST_GUILESS_MAIN(TstPlayerConfinement)
+#include "tst_player_confinement.moc"
