@@ -30,6 +30,11 @@ ff -f lavfi -i "testsrc2=s=300x250:r=10:d=3" -vf "split[a][b];[a]palettegen[p];[
 ff -f lavfi -i "testsrc2=s=300x250:r=25:d=4" -c:v libx264 -pix_fmt yuv420p -an \
    -movflags +faststart banner.mp4
 ff -f lavfi -i "testsrc2=s=300x250:r=25:d=4" -c:v libvpx-vp9 -b:v 300k -an banner.webm
+# 30 s of Matroska, then zeros to 1 TiB (a sparse file: a few KiB on disk),
+# which libvlc reads on for hours at a full core without playing.
+ff -f lavfi -i "color=c=0xF08020:s=320x240:r=25:d=30" -c:v libx264 -pix_fmt yuv420p -g 50 \
+   sparse.mkv
+truncate -s 1T sparse.mkv
 : > empty.mp4
 head -c 65536 /dev/urandom > random.mp4
 touch .complete

@@ -4,6 +4,7 @@
 // shell script of the test's, misbehaves at its first start and runs this
 // build's player at the next.
 #include "CMediaEngine.h"
+#include "loopback_http_server.h"
 #include "processes.h"
 #include "test_support.h"
 
@@ -12,6 +13,9 @@
 #include <QtTest>
 #include <csignal>
 #include <mutex>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using testsupport::MediaPath;
 
@@ -23,6 +27,7 @@ struct Record
     std::mutex lock;
     QStringList lines;
     MediaTime time = -1;
+    int errors = 0;
 
     static Record& The()
     {
@@ -36,10 +41,16 @@ struct Record
     }
     static void Event(const EngineEvent* event, void*)
     {
-        if (event->type != kEngineTimeChanged)
-            return;
         std::lock_guard<std::mutex> guard(The().lock);
-        The().time = event->newTime;
+        if (event->type == kEngineError)
+            ++The().errors;
+        if (event->type == kEngineTimeChanged)
+            The().time = event->newTime;
+    }
+    int Errors()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return errors;
     }
     QStringList Matching(const QString& pattern)
     {
@@ -56,12 +67,41 @@ struct Record
         std::lock_guard<std::mutex> guard(lock);
         lines.clear();
         time = -1;
+        errors = 0;
     }
 };
 
 QList<qint64> Players()
 {
     return testsupport::LiveDescendants(QCoreApplication::applicationPid(), "corvanite-play");
+}
+
+// The words of a process's command line.
+QList<QByteArray> CommandLine(qint64 pid)
+{
+    QList<QByteArray> words =
+        testsupport::ReadFile(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0');
+    if (!words.isEmpty() && words.last().isEmpty())
+        words.removeLast();
+    return words;
+}
+
+// The player's own folder, as the engine named it to the player.
+QString FolderOf(qint64 pid)
+{
+    const QList<QByteArray> words = CommandLine(pid);
+    const int flag = words.indexOf("--folder");
+    return flag >= 0 && flag + 1 < words.size() ? QFile::decodeName(words[flag + 1]) : QString();
+}
+
+// A line of /proc/PID/status, by its name ("Seccomp").
+QByteArray Status(qint64 pid, const QByteArray& name)
+{
+    for (const QByteArray& line :
+         testsupport::ReadFile(QStringLiteral("/proc/%1/status").arg(pid)).split('\n'))
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed();
+    return QByteArray();
 }
 
 } // namespace
@@ -85,7 +125,7 @@ class TstEnginePlayers : public QObject
                                     "n=$(cat '%1' 2>/dev/null || echo 0)\n"
                                     "echo $((n + 1)) > '%1'\n"
                                     "if [ \"$n\" -eq 0 ]; then\n%2\nfi\n"
-                                    "exec '%3'\n")
+                                    "exec '%3' \"$@\"\n")
                          .arg(starts, first, QStringLiteral(CORVANITE_PLAYER_PROGRAM))
                          .toUtf8());
         script.close();
@@ -175,6 +215,109 @@ private slots:
         QCOMPARE(Starts(), 1);
         QCOMPARE(Record::The().Time(), MediaTime(-1));
         QCOMPARE(Players().size(), 0);
+    }
+
+    // The player runs confined from its start: no new privileges, the
+    // system-call filter, Landlock where the kernel has it; its folder is
+    // the user's alone while it runs, and goes when it ends.
+    void confinedWhileItPlays()
+    {
+        auto engine = Engine(CORVANITE_PLAYER_PROGRAM);
+        Play(*engine, MediaPath("long.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(Record::The().Time() > 300, 20000);
+        const QList<qint64> players = Players();
+        QCOMPARE(players.size(), 1);
+        const qint64 pid = players[0];
+        QCOMPARE(Status(pid, "NoNewPrivs"), QByteArray("1"));
+        QCOMPARE(Status(pid, "Seccomp"), QByteArray("2"));
+        const bool landlock = syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U) > 0;
+        QCOMPARE(Record::The().Matching(QStringLiteral("^player %1 is confined: Landlock version "
+                                                       "\\d+, system-call filter$")
+                                            .arg(pid))
+                     .size(),
+                 landlock ? 1 : 0);
+        const QString folder = FolderOf(pid);
+        QVERIFY(!folder.isEmpty());
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(folder).constData(), &info), 0);
+        QVERIFY(S_ISDIR(info.st_mode));
+        QCOMPARE(info.st_mode & 0777, 0700u);
+        QCOMPARE(info.st_uid, ::getuid());
+        engine.reset();
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // Killed while it takes a picture: nothing is left beside the target
+    // (the player never writes there), and its folder goes.
+    void killedMidCaptureLeavesNothing()
+    {
+        QTemporaryDir pictures;
+        auto engine = Engine(CORVANITE_PLAYER_PROGRAM);
+        Play(*engine, MediaPath("long.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(Record::The().Time() > 300, 20000);
+        const qint64 pid = Players().value(0);
+        const QString folder = FolderOf(pid);
+        QVERIFY(!folder.isEmpty());
+        engine->TakeSnapshot(pictures.filePath(QStringLiteral("shot.png")).toStdU16String());
+        QCOMPARE(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(Players().size() == 1 && Players()[0] != pid, 5000);
+        QTRY_VERIFY(!QFileInfo::exists(folder));
+        engine.reset();
+        const QStringList left =
+            QDir(pictures.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        // A picture finished before the kill lands whole; nothing else does.
+        QVERIFY2(left.isEmpty() || left == QStringList{"shot.png"}, qPrintable(left.join(' ')));
+    }
+
+    // A server that redirects to a local location: libvlc opens nothing of
+    // it, the media fails at once, and the player stays idle (it is not
+    // replaced: the open itself was refused).
+    void redirectToLocalOpensNothing_data()
+    {
+        QTest::addColumn<QByteArray>("location");
+        QTest::newRow("a device") << QByteArray("file:///dev/zero");
+        QTest::newRow("a random device") << QByteArray("file:///dev/urandom");
+        QTest::newRow("a local clip")
+            << QUrl::fromLocalFile(MediaPath("long.mp4")).toEncoded();
+        QTest::newRow("the player's own connection") << QByteArray("fd://0");
+        QTest::newRow("a path with no scheme") << MediaPath("long.mp4").toUtf8();
+    }
+    void redirectToLocalOpensNothing()
+    {
+        QFETCH(QByteArray, location);
+        LoopbackHttpServer server;
+        server.addRedirect(QStringLiteral("/clip"), location);
+        auto engine = Engine(CORVANITE_PLAYER_PROGRAM);
+        QTRY_COMPARE(Players().size(), 1);
+        const qint64 pid = Players()[0];
+        const qint64 cpuBefore = testsupport::ProcessCpuMs(pid);
+        Play(*engine, server.url(QStringLiteral("/clip")));
+        QTRY_VERIFY_WITH_TIMEOUT(Record::The().Errors() >= 1, 10000);
+        QTest::qWait(5000);
+        QCOMPARE(Record::The().Time(), MediaTime(-1));
+        QCOMPARE(Players(), QList<qint64>{pid});
+        // Five seconds of an idle player (1.5 cores on /dev/zero, before).
+        const qint64 used = testsupport::ProcessCpuMs(pid) - cpuBefore;
+        QVERIFY2(used < 500, qPrintable(QString::number(used)));
+        QVERIFY(server.requestCount(QStringLiteral("/clip")) >= 1);
+    }
+
+    // A file that runs on as zeros for a terabyte: libvlc reads it at a full
+    // core and never plays. The player is ended within seconds, the media
+    // fails, and the next clip plays in its replacement.
+    void aBurningPlayerIsReplaced()
+    {
+        auto engine = Engine(CORVANITE_PLAYER_PROGRAM);
+        QTRY_COMPARE(Players().size(), 1);
+        const qint64 first = Players()[0];
+        Play(*engine, MediaPath("sparse.mkv"));
+        QTRY_VERIFY_WITH_TIMEOUT(Record::The().Errors() >= 1, 30000);
+        QCOMPARE(Record::The().Matching(QStringLiteral("^player %1 ended: it burned").arg(first))
+                     .size(),
+                 1);
+        QTRY_VERIFY_WITH_TIMEOUT(Players().size() == 1 && Players()[0] != first, 5000);
+        Play(*engine, MediaPath("clip.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(Record::The().Time() > 300, 20000);
     }
 
     // A player killed from outside is replaced; the replacement, the last
