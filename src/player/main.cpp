@@ -44,7 +44,12 @@ int main(int argc, char** argv)
             folder = argv[++i];
     // First, while this is the only thread: every thread libvlc starts
     // inherits it.
+#if defined(CORVANITE_BENCH_UNCONFINED)
+    // The benchmark's build only, which weighs what confining costs.
+    const player::Confinement confined;
+#else
     const player::Confinement confined = player::Confine(folder);
+#endif
     player::PrepareProcess();
 #if defined(CORVANITE_HAVE_X11)
     // libvlc's video outputs may talk to the X server from their own threads
