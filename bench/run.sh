@@ -163,14 +163,24 @@ set -- $(collect play_corvanite); p_app=$1 m_app=$2 m_page=${3:-0}
 # The same build with a playback process that does not confine itself (a
 # bench-only build of it, beside copies of the program and its page helper):
 # what the confinement costs at start-up and while playing.
+# The two alternate, run by run, so that the machine's drift falls on both.
 confined_app=$app
 mkdir -p "$work/unconfined"
 cp "$bin/src/corvanite" "$bin/src/corvanite-page" "$work/unconfined/"
 cp "$bin/bench/corvanite-play-unconfined" "$work/unconfined/corvanite-play"
-app=$work/unconfined/corvanite
-s_unconfined=$(startup "$bin/bench/startup_probe" Corvanite "$app")
-set -- $(collect play_corvanite); p_unconfined=$1
+: > "$work/k1"; : > "$work/k0"; : > "$work/ks1"; : > "$work/ks0"
+i=0
+while [ $i -lt "$runs" ]; do
+    for side in 1 0; do
+        if [ $side = 1 ]; then app=$confined_app; else app=$work/unconfined/corvanite; fi
+        "$bin/bench/startup_probe" Corvanite "$app" >> "$work/ks$side" 2> /dev/null || true
+        play_corvanite >> "$work/k$side" || true
+    done
+    i=$((i + 1))
+done
 app=$confined_app
+s_confined=$(median < "$work/ks1") s_unconfined=$(median < "$work/ks0")
+p_confined=$(cut -d' ' -f1 "$work/k1" | median) p_unconfined=$(cut -d' ' -f1 "$work/k0" | median)
 set -- $(collect play_floor); p_floor=$1 m_floor=$2
 p_cvlc=- m_cvlc=- p_mpv=- m_mpv=-
 if command -v cvlc > /dev/null; then
@@ -268,8 +278,8 @@ printf '%-44s %12s %12s %8s\n' "play 10 s 1080p H.264: CPU user+sys (s)" "$p_app
 printf '%-44s %12s %12s %8s\n' "play 10 s 1080p: RSS peaks, summed (MiB)" "$(ratio "$m_app" 1024)" "$(ratio "$m_floor" 1024)" "$(ratio "$m_app" "$m_floor")"
 printf '%-44s %12s\n' "  page helper and its Chromium processes" "$(ratio "$m_page" 1024)"
 printf '%-44s %12s\n' "  all our processes (sum of peaks)" "$(ratio $((m_app + m_page)) 1024)"
-printf '%-44s %12s %12s %8s\n' "confinement: start-up to map (ms), unconfined" "$s_app" "$s_unconfined" "$(ratio "$s_app" "$s_unconfined")"
-printf '%-44s %12s %12s %8s\n' "  play 10 s 1080p CPU (s), unconfined" "$p_app" "$p_unconfined" "$(ratio "$p_app" "$p_unconfined")"
+printf '%-44s %12s %12s %8s\n' "playback confined / not: start-up (ms)" "$s_confined" "$s_unconfined" "$(ratio "$s_confined" "$s_unconfined")"
+printf '%-44s %12s %12s %8s\n' "  play 10 s 1080p: CPU user+sys (s)" "$p_confined" "$p_unconfined" "$(ratio "$p_confined" "$p_unconfined")"
 printf '%-44s %12s\n' "time to interactive: exec to Open dialog (ms)" "$a_tti"
 printf '%-44s %12s %12s %8s\n' "keys to Open dialog, at map / 4 s later (ms)" "$a_early" "$a_late" "$(ratio "$a_early" "$a_late")"
 printf '%-44s %12s\n' "largest UI stall in the first 3 s (ms)" "$a_stall"

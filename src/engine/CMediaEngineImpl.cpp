@@ -141,7 +141,7 @@ void CMediaEngineImpl::Supervise()
                                                                   : m_limits.answerMs);
         }
         if (m_link.fd >= 0 && m_ready && m_intent.want == Want::Playing && !m_intent.refused) {
-            if (now >= m_nextLook && Burning(now)) {
+            if (now >= m_nextLook && Burning(lock, now)) {
                 Replace(lock, true, "it burned processor time with nothing playing");
                 continue;
             }
@@ -306,11 +306,17 @@ void CMediaEngineImpl::Replace(std::unique_lock<std::mutex>& lock, bool died, co
     }
 }
 
-bool CMediaEngineImpl::Burning(Clock::time_point now)
+bool CMediaEngineImpl::Burning(std::unique_lock<std::mutex>& lock, Clock::time_point now)
 {
     // Four looks a span: a burn is seen within two spans of its start.
     m_nextLook = now + std::chrono::milliseconds(std::max(1, m_limits.burnSpanMs / 4));
-    const long long cpuMs = PlayerCpuMs(m_link);
+    // Read with the lock released; only this thread changes the player.
+    const PlayerLink link = m_link;
+    lock.unlock();
+    const long long cpuMs = PlayerCpuMs(link);
+    lock.lock();
+    if (m_link.pid != link.pid || m_closing)
+        return false;
     const bool progress = m_lastState == kEnginePlaying && m_time != m_lookedTime;
     m_lookedTime = m_time;
     const auto atMs =

@@ -101,7 +101,7 @@ private:
     // (false: it has none, nothing can be written).
     bool ForPlayer(player::Command& command);
     // Looks at the player's processor time; true when it burns it for nothing.
-    bool Burning(Clock::time_point now);
+    bool Burning(std::unique_lock<std::mutex>& lock, Clock::time_point now);
     void Read(PlayerLink link, unsigned generation);
     void OnReply(const player::Reply& reply, unsigned generation);
     void Deliver(const EngineEvent& event);

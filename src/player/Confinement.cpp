@@ -111,6 +111,9 @@ bool ApplySeccomp()
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
     if (!filter)
         return false;
+    // A binary search over the calls rather than a list: every call the
+    // player makes passes the filter.
+    seccomp_attr_set(filter, SCMP_FLTATR_CTL_OPTIMIZE, 2);
     bool made = true;
     for (const char* name : kRefusedCalls) {
         const int call = seccomp_syscall_resolve_name(name);
