@@ -212,6 +212,12 @@ private slots:
     void allowed()
     {
         QFETCH(Attempt, attempt);
+#if defined(__SANITIZE_THREAD__)
+        // ThreadSanitizer's own thread makes every process multi-threaded,
+        // and it refuses new threads in a forked child of one.
+        if (QByteArray(QTest::currentDataTag()) == "start a thread")
+            QSKIP("ThreadSanitizer refuses threads after fork");
+#endif
         QCOMPARE(InConfinedChild(attempt), 1);
     }
 
