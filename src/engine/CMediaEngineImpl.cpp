@@ -99,6 +99,11 @@ void CMediaEngineImpl::Supervise()
 {
     std::unique_lock<std::mutex> lock(m_lock);
     Start(lock);
+    // The folders of players whose program was killed outright, once the
+    // first player is on its way.
+    lock.unlock();
+    corvanite::RemoveStalePrivateFolders();
+    lock.lock();
     while (!m_closing) {
         const Clock::time_point now = Clock::now();
         if (m_fault != Fault::None) {

@@ -5,6 +5,9 @@
 #include <random>
 #include <system_error>
 #if !defined(_WIN32)
+#include <cerrno>
+#include <csignal>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -50,8 +53,34 @@ std::string MakePrivateFolder()
     return {};
 #else
     // mkdtemp makes it 0700, whatever the umask.
-    std::string name = (base / "corvanite-play-XXXXXX").string();
+    std::string name =
+        (base / ("corvanite-play-" + std::to_string(::getpid()) + "-XXXXXX")).string();
     return ::mkdtemp(name.data()) ? name : std::string();
+#endif
+}
+
+void RemoveStalePrivateFolders()
+{
+#if !defined(_WIN32)
+    const fs::path base = Base();
+    std::error_code error;
+    fs::directory_iterator entries(base, error);
+    if (error)
+        return;
+    constexpr std::string_view kPrefix = "corvanite-play-";
+    for (const fs::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, kPrefix.size(), kPrefix) != 0)
+            continue;
+        char* end = nullptr;
+        const long pid = std::strtol(name.c_str() + kPrefix.size(), &end, 10);
+        struct stat info = {};
+        if (pid <= 0 || !end || *end != '-' || ::lstat(entry.path().c_str(), &info) != 0 ||
+            !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            fs::remove_all(entry.path(), error);
+    }
 #endif
 }
 

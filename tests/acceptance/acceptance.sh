@@ -131,8 +131,21 @@ pid=$!
 find_window '^Dialog$' > /dev/null || fail "advertisement window did not appear"
 poll 100 page_running || fail "the page helper did not start Chromium"
 ours=$(descendants "$pid")
+killed=$pid
 kill -9 "$pid"
 wait "$pid" 2>/dev/null || true
 pid=""
 poll 10 gone || fail "left behind a killed player: $(alive $ours | xargs -r ps -o pid=,args= -p)"
+
+step "the player killed: its playback folder goes at the next start"
+# The engine's folder for its playback process, named after the player.
+base=${XDG_RUNTIME_DIR:-${TMPDIR:-/tmp}}
+killed_folder() { ls -d "$base/corvanite-play-$killed-"* > /dev/null 2>&1; }
+killed_folder || fail "no playback folder of the killed player in $base"
+CORVANITE_AD_HOST=127.0.0.1:1 QT_QPA_PLATFORM=xcb "$app" > "$log" 2>&1 &
+pid=$!
+main=$(find_window '^Corvanite$') || fail "main window did not appear"
+no_killed_folder() { ! killed_folder; }
+poll 50 no_killed_folder || fail "the killed player's playback folder is left"
+escape_and_wait "$main"
 echo "1 passed, 0 failed"
