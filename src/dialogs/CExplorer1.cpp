@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QResizeEvent>
 #include <QTimer>
 #include <cstdio>
@@ -117,6 +118,24 @@ void CExplorer1::StartHelper()
     // chatter is not the player's to print.
     m_helper->setStandardOutputFile(QProcess::nullDevice());
     m_helper->setStandardErrorFile(QProcess::nullDevice());
+    // No way into the page from the user's environment: Qt WebEngine would
+    // open DevTools on a port for these (the helper drops them as well, for
+    // a run by hand). Said once, here, as the helper's own stderr is dropped.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    bool dropped = environment.contains(QStringLiteral("QTWEBENGINE_REMOTE_DEBUGGING"));
+    environment.remove(QStringLiteral("QTWEBENGINE_REMOTE_DEBUGGING"));
+    bool flagDropped = false;
+    const std::string flags = pagehelper::DropDebuggingFlags(
+        environment.value(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")).toStdString(), flagDropped);
+    if (flagDropped)
+        environment.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"),
+                           QString::fromStdString(flags));
+    static bool toldDebugger = false;
+    if ((dropped || flagDropped) && !std::exchange(toldDebugger, true))
+        std::fputs("corvanite: the page is open to no debugger; the environment's "
+                   "QTWEBENGINE_REMOTE_DEBUGGING and debugging switches are ignored\n",
+                   stderr);
+    m_helper->setProcessEnvironment(environment);
     connect(m_helper, &QProcess::errorOccurred, this, [](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart && !std::exchange(told, true))
             std::fputs("corvanite: the page helper did not start; the page window stays empty\n",

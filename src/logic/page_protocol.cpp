@@ -1,5 +1,7 @@
 #include "page_protocol.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <iterator>
 
@@ -105,6 +107,34 @@ bool DecodeLimits(std::string_view text, PageLimits& limits)
     }
     limits = read;
     return true;
+}
+
+std::string DropDebuggingFlags(std::string_view flags, bool& dropped)
+{
+    static constexpr std::string_view kOpeners[] = {"--remote-debugging",
+                                                    "--auto-open-devtools-for-tabs"};
+    dropped = false;
+    std::string kept;
+    std::size_t at = 0;
+    while (at < flags.size()) {
+        const std::size_t start = flags.find_first_not_of(" \t", at);
+        if (start == std::string_view::npos)
+            break;
+        const std::size_t end = std::min(flags.find_first_of(" \t", start), flags.size());
+        const std::string_view word = flags.substr(start, end - start);
+        at = end;
+        bool opener = false;
+        for (const std::string_view name : kOpeners)
+            opener = opener || word.substr(0, name.size()) == name;
+        if (opener) {
+            dropped = true;
+            continue;
+        }
+        if (!kept.empty())
+            kept += ' ';
+        kept += word;
+    }
+    return kept;
 }
 
 } // namespace pagehelper

@@ -74,4 +74,9 @@ inline constexpr char kHelperFile[] = "corvanite-page.exe";
 inline constexpr char kHelperFile[] = "corvanite-page";
 #endif
 
+// Chromium's switches, as the user's QTWEBENGINE_CHROMIUM_FLAGS gives them,
+// less those that open the page to another program (a DevTools port or
+// pipe, DevTools opened with it): what is left, and whether any was dropped.
+std::string DropDebuggingFlags(std::string_view flags, bool& dropped);
+
 } // namespace pagehelper

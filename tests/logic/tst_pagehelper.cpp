@@ -276,6 +276,56 @@ private slots:
         }
         QCOMPARE(QByteArray::fromStdString(EncodeLimits(read)), text);
     }
+
+    // The user's Chromium switches: those that open the page to a debugger
+    // go, whatever their form...
+    void debuggingFlagsDropped_data()
+    {
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("a port") << "--remote-debugging-port=9222"
+                                << "";
+        QTest::newRow("an address and a port")
+            << "--remote-debugging-address=0.0.0.0 --remote-debugging-port=9222"
+            << "";
+        QTest::newRow("a pipe") << "--remote-debugging-pipe"
+                                << "";
+        QTest::newRow("among others")
+            << "--proxy-server=http://p:3128 --remote-debugging-port=1 --lang=fr"
+            << "--proxy-server=http://p:3128 --lang=fr";
+        QTest::newRow("tabs and runs of blanks") << "\t--lang=fr   --remote-debugging-port=1\t"
+                                                 << "--lang=fr";
+        QTest::newRow("DevTools opened") << "--auto-open-devtools-for-tabs"
+                                         << "";
+    }
+    void debuggingFlagsDropped()
+    {
+        QFETCH(QString, flags);
+        QFETCH(QString, kept);
+        bool dropped = false;
+        QCOMPARE(
+            QString::fromStdString(pagehelper::DropDebuggingFlags(flags.toStdString(), dropped)),
+            kept);
+        QVERIFY(dropped);
+    }
+    // ...and the rest is left as the user set it.
+    void otherFlagsKept_data()
+    {
+        QTest::addColumn<QString>("flags");
+        QTest::newRow("none") << "";
+        QTest::newRow("a proxy") << "--proxy-server=http://p:3128";
+        QTest::newRow("two") << "--lang=fr --force-device-scale-factor=2";
+        QTest::newRow("a value naming debugging") << "--user-agent=remote-debugging";
+    }
+    void otherFlagsKept()
+    {
+        QFETCH(QString, flags);
+        bool dropped = true;
+        QCOMPARE(
+            QString::fromStdString(pagehelper::DropDebuggingFlags(flags.toStdString(), dropped)),
+            flags);
+        QVERIFY(!dropped);
+    }
 };
 
 QTEST_APPLESS_MAIN(TstPageHelper)

@@ -10,6 +10,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QScopeGuard>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 using namespace windowtest;
@@ -224,6 +226,40 @@ private slots:
 
     // IndexedDB, the cache storage, local storage and a service worker leave
     // nothing behind: not in the home folder, not in the temporary folder.
+    // A debugger's port asked for in the environment is not opened: the
+    // page stays closed to any other program.
+    void environmentOpensNoDebugger_data()
+    {
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QByteArray>("value"); // %1: the port
+        QTest::newRow("QTWEBENGINE_REMOTE_DEBUGGING")
+            << QByteArray("QTWEBENGINE_REMOTE_DEBUGGING") << QByteArray("127.0.0.1:%1");
+        QTest::newRow("a Chromium switch")
+            << QByteArray("QTWEBENGINE_CHROMIUM_FLAGS")
+            << QByteArray("--lang=fr --remote-debugging-port=%1");
+    }
+    void environmentOpensNoDebugger()
+    {
+        QFETCH(QByteArray, variable);
+        QFETCH(QByteArray, value);
+        quint16 port = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            port = probe.serverPort();
+        }
+        qputenv(variable.constData(), QByteArray(value).replace("%1", QByteArray::number(port)));
+        const auto restore = qScopeGuard([&] { qunsetenv(variable.constData()); });
+        LoopbackHttpServer server;
+        ServeAd(server, "<html><head><title>shown</title></head><body>ad</body></html>");
+        PageWindow w;
+        QVERIFY(ShowPageWindow(w));
+        QVERIFY(Shows(w.ad, QStringLiteral("shown"), 20000));
+        QTcpSocket debugger;
+        debugger.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY2(!debugger.waitForConnected(2000), "a debugger's port is open");
+    }
+
     void storageLeavesNothing()
     {
         QTemporaryDir home;
