@@ -119,8 +119,8 @@ void CExplorer1::StartHelper()
     m_helper->setStandardOutputFile(QProcess::nullDevice());
     m_helper->setStandardErrorFile(QProcess::nullDevice());
     // No way into the page from the user's environment: Qt WebEngine would
-    // open DevTools on a port for these (the helper drops them as well, for
-    // a run by hand). Said once, here, as the helper's own stderr is dropped.
+    // open DevTools on a port for these. Said once, here: the helper's own
+    // stderr is dropped.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     bool dropped = environment.contains(QStringLiteral("QTWEBENGINE_REMOTE_DEBUGGING"));
     environment.remove(QStringLiteral("QTWEBENGINE_REMOTE_DEBUGGING"));

@@ -42,7 +42,7 @@ player::Command Make(player::Verb verb, std::int64_t number = 0, std::string tex
 // What a player's "ready" says of its confinement, for the engine's log. A
 // player with no Landlock says so once: a kernel that has none has none for
 // the next either.
-std::string Confinement(long long pid, const player::Reply& ready)
+std::string ConfinementLine(long long pid, const player::Reply& ready)
 {
     if (pid <= 0)
         return {};
@@ -174,8 +174,7 @@ void CMediaEngineImpl::Supervise()
     if (m_link.fd >= 0) {
         std::string last;
         for (player::Command& c : m_pending)
-            if ((c.verb == player::Verb::Snapshot || c.verb == player::Verb::Stop) &&
-                ForPlayer(c))
+            if ((c.verb == player::Verb::Snapshot || c.verb == player::Verb::Stop) && ForPlayer(c))
                 last += player::Encode(c);
         m_pending.clear();
         const int fd = m_link.fd;
@@ -203,8 +202,9 @@ bool CMediaEngineImpl::MayStart(Clock::time_point now,
             ++recent;
     if (recent < m_limits.startTries)
         return true;
-    retryAt = m_failedStarts[m_failedStarts.size() - static_cast<std::size_t>(m_limits.startTries)] +
-              window;
+    retryAt =
+        m_failedStarts[m_failedStarts.size() - static_cast<std::size_t>(m_limits.startTries)] +
+        window;
     return false;
 }
 
@@ -447,7 +447,7 @@ void CMediaEngineImpl::OnReply(const player::Reply& reply, unsigned generation)
             }
             m_ready = true;
             m_everReady = true;
-            confinement = Confinement(m_link.pid, reply);
+            confinement = ConfinementLine(m_link.pid, reply);
             break;
         case player::Kind::Failed:
             // The player has said why on stderr. libvlc that cannot start
@@ -565,8 +565,7 @@ void CMediaEngineImpl::Refresh(std::unique_lock<std::mutex>& lock, int what)
     m_pending.push_back(Make(player::Verb::Read, what));
     m_changed.notify_all();
     m_changed.wait_for(lock, std::chrono::milliseconds(m_limits.callWaitMs), [&] {
-        return (m_readings != before && !m_inFlight) || generation != m_generation ||
-               m_closing;
+        return (m_readings != before && !m_inFlight) || generation != m_generation || m_closing;
     });
 }
 

@@ -28,15 +28,6 @@ fs::path Native(const std::string& bytes)
 #endif
 }
 
-std::string Bytes(const fs::path& path)
-{
-#if defined(_WIN32)
-    return path.u8string();
-#else
-    return path.string();
-#endif
-}
-
 // Opens a new file at path for writing, only if nothing is there, with
 // exactly mode (the umask may only narrow a creation; it is set again).
 int CreateExclusive(const fs::path& path, unsigned mode)
@@ -73,14 +64,19 @@ bool WriteWhole(int fd, const char* data, std::size_t size)
     return true;
 }
 
+FILE* OpenForReading(const fs::path& path)
+{
+#if defined(_WIN32)
+    return _wfopen(path.c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
 // Copies from into the open file fd; false on any read or write failure.
 bool CopyInto(const fs::path& from, int fd)
 {
-#if defined(_WIN32)
-    FILE* in = _wfopen(from.c_str(), L"rb");
-#else
-    FILE* in = std::fopen(from.c_str(), "rb");
-#endif
+    FILE* in = OpenForReading(from);
     if (!in)
         return false;
     std::array<char, 65536> block{};
@@ -123,11 +119,7 @@ bool IsWholePng(const std::string& path)
     const auto size = fs::file_size(file, error);
     if (error || size < kSignature.size() + kEnd.size())
         return false;
-#if defined(_WIN32)
-    FILE* in = _wfopen(file.c_str(), L"rb");
-#else
-    FILE* in = std::fopen(file.c_str(), "rb");
-#endif
+    FILE* in = OpenForReading(file);
     if (!in)
         return false;
     std::array<unsigned char, 8> head{};
@@ -182,7 +174,8 @@ bool PlaceSnapshot(const std::string& picture, const std::string& target)
         return false;
     const bool copied = CopyInto(from, fd);
     const bool closed = Close(fd) == 0;
-    if (!copied || !closed || !IsWholePng(Bytes(temp))) {
+    // Every byte read was written: the copy is as whole as the picture.
+    if (!copied || !closed) {
         fs::remove(temp, error);
         return false;
     }

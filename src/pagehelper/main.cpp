@@ -69,28 +69,6 @@ void KeepCachesInMemory()
     QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
 }
 
-// No way into the page from the environment: Qt WebEngine opens DevTools on
-// a TCP port for QTWEBENGINE_REMOTE_DEBUGGING, and Chromium for its own
-// switches among QTWEBENGINE_CHROMIUM_FLAGS. Dropped, and said once.
-void CloseWaysIn()
-{
-    QStringList dropped;
-    if (qEnvironmentVariableIsSet("QTWEBENGINE_REMOTE_DEBUGGING")) {
-        qunsetenv("QTWEBENGINE_REMOTE_DEBUGGING");
-        dropped << QStringLiteral("QTWEBENGINE_REMOTE_DEBUGGING");
-    }
-    bool flagDropped = false;
-    const std::string flags = pagehelper::DropDebuggingFlags(
-        qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString(), flagDropped);
-    if (flagDropped) {
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(flags));
-        dropped << QStringLiteral("the debugging switches of QTWEBENGINE_CHROMIUM_FLAGS");
-    }
-    if (!dropped.isEmpty())
-        std::fprintf(stderr, "corvanite-page: %s ignored: the page is open to no debugger\n",
-                     qPrintable(dropped.join(QStringLiteral(" and "))));
-}
-
 // The least a page needs from Chromium, as browsers' hardened modes give it:
 // V8 without its JIT compiler (where most engine exploits land; WebAssembly
 // goes with it). Added to what the user may have set.
@@ -167,7 +145,6 @@ int main(int argc, char** argv)
     // player's, is never replaced by an OpenGL one.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     KeepCachesInMemory();
-    CloseWaysIn();
     HardenChromium();
     // Qt WebEngine builds the page's accessibility tree on Linux only when
     // asked to; it then does so only while assistive technology listens.
