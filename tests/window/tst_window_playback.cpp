@@ -47,11 +47,21 @@ private slots:
             QVERIFY2(ShowsIcon(button, b.icon), b.member);
             QVERIFY(button->text().isEmpty());
         }
-        // The engine's volume, as libvlc reports it before any audio output
-        // exists, with no percent sign.
+        // The engine's volume as the window started, with no percent sign:
+        // the value an engine gives before its player has told one, or the
+        // one a player tells (libvlc's getter after its first command), as
+        // the window's player may have told it first on a loaded machine.
         CMediaEngine reference;
+        const QString unknown = QString::number(reference.GetVolume());
+        reference.SetMute(true); // a command: its player tells its sound after it
+        QElapsedTimer clock;
+        clock.start();
+        while (QString::number(reference.GetVolume()) == unknown && clock.elapsed() < 3000)
+            QTest::qWait(20);
+        const QString told = QString::number(reference.GetVolume());
         const QString volume = Child<QLabel>(W(), "m_staticVolumePercent")->text();
-        QCOMPARE(volume, QString::number(reference.GetVolume()));
+        QVERIFY2(volume == unknown || volume == told,
+                 qPrintable(volume + " is neither " + unknown + " nor " + told));
         QVERIFY(!volume.contains('%'));
         QCOMPARE(Child<QLabel>(W(), "m_staticVolume")->text(), QString("Volume"));
         QVERIFY(Child<QWidget>(W(), "m_staticVideo")->testAttribute(Qt::WA_NativeWindow));
