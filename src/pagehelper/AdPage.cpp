@@ -26,21 +26,23 @@ bool ShownInView(const QUrl& url)
 }
 
 // Run in every frame before the page's own scripts, in a world of ours: the
-// page cannot see it, remove its listeners or run before them. The
-// clipboard (copy, cut, paste, by script or by key) and drags in and out
-// carry nothing; a trusted click (only real input makes one) on a link is
-// reported to the helper with the token.
+// page cannot see it or run before it. A trusted click (only real input makes
+// one) on a link is reported to the helper with the token. document.open()
+// erases every listener of a document and its window, ours too; it also
+// empties the document, which the observer sees, and the listener goes back
+// before the user can click again. (The clipboard and drags are closed below
+// the page, in ClosedClipboard.cpp.)
 QString GuardScript(const QString& token)
 {
     return QStringLiteral(
                "(function(){"
-               "function refuse(e){e.stopImmediatePropagation();e.preventDefault();}"
-               "['copy','cut','paste','dragstart','dragover','drop'].forEach(function(t){"
-               "window.addEventListener(t,refuse,true);});"
-               "window.addEventListener('click',function(e){"
+               "function report(e){"
                "if(!e.isTrusted||!e.target||!e.target.closest)return;"
                "var a=e.target.closest('a[href],area[href]');"
-               "if(a&&typeof a.href==='string')console.debug('%1'+a.href);},true);"
+               "if(a&&typeof a.href==='string')console.debug('%1'+a.href);}"
+               "function arm(){window.removeEventListener('click',report,true);"
+               "window.addEventListener('click',report,true);}"
+               "arm();new MutationObserver(arm).observe(document,{childList:true});"
                "})();")
         .arg(token);
 }

@@ -1,9 +1,10 @@
 // The page policy of the page helper. The page is remote and untrusted: it
 // gets no dialogs (alert, confirm, prompt, beforeunload, print, file picker),
-// no windows, no permissions, no full screen, no downloads, no clipboard and
-// no drags, and it cannot send the user anywhere by itself: only a link the
-// user really clicked (in any frame, whatever its target) opens, in the
-// system browser, and only for http and https.
+// no windows, no permissions, no full screen and no downloads (the clipboard
+// and drags are closed below it, in ClosedClipboard.cpp), and it cannot send
+// the user anywhere by itself: only a link the user really clicked (in any
+// frame, whatever its target) opens, in the system browser, and only for
+// http and https.
 #pragma once
 
 #include <QElapsedTimer>

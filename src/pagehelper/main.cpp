@@ -4,6 +4,7 @@
 // nothing back. It ends when its stdin closes or its parent process dies.
 // Qt WebEngine lives in this process only, so the player never loads it.
 #include "AdWebView.h"
+#include "ClosedClipboard.h"
 #include "PageAccessible.h"
 #include "line_channel.h"
 #include "page_protocol.h"
@@ -151,6 +152,12 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
         qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
     QApplication app(argc, argv);
+    // A page that could reach the user's selections or drag onto the desktop
+    // is not shown at all.
+    if (!ClipboardAndDragsClosed()) {
+        std::fputs("corvanite-page: the clipboard and drags are not closed to the page\n", stderr);
+        return 1;
+    }
 
     Options options;
     if (!ParseOptions(app.arguments(), options)) {

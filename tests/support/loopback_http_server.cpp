@@ -85,6 +85,12 @@ int LoopbackHttpServer::totalRequests() const
     return m_total;
 }
 
+QStringList LoopbackHttpServer::requestedPaths() const
+{
+    QMutexLocker guard(&m_lock);
+    return m_requests.keys();
+}
+
 void LoopbackHttpServer::onNewConnection()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {

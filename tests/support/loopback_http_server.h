@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 class QTcpServer;
@@ -36,6 +37,8 @@ public:
     QString url(const QString& path) const;
     int requestCount(const QString& path) const;
     int totalRequests() const;
+    // Every path asked for so far (as sent, escapes and query included).
+    QStringList requestedPaths() const;
 
 private:
     struct File

@@ -7,7 +7,9 @@
 #include "page_fixture.h"
 #include "window_fixture.h"
 
+#include <algorithm>
 #include <QClipboard>
+#include <QProcess>
 #include <QDir>
 #include <QScopeGuard>
 #include <QTcpServer>
@@ -16,6 +18,105 @@
 
 using namespace windowtest;
 using namespace pagetest;
+
+namespace {
+
+// text as a JavaScript string literal that can stand inside a <script>.
+QByteArray JsString(const QByteArray& text)
+{
+    QByteArray out = "'";
+    for (const char c : text) {
+        if (c == '\\' || c == '\'')
+            out += '\\';
+        if (c == '<')
+            out += "\\x3c";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out + '\'';
+}
+
+// A script that replaces its document with html once it has loaded (a
+// document still being parsed cannot be reopened): reopening a document
+// erases every listener in it and on its window, whoever set them.
+QByteArray Reopening(const QByteArray& html)
+{
+    return "<script>onload=()=>{document.open();document.write(" + JsString(html) +
+           ");document.close()}</script>";
+}
+
+// Where a hostile row's document is: the page itself, a frame of the same
+// origin, or an about:blank frame the page fills.
+enum class Frame { Main, SameOrigin, WrittenBlank };
+
+const QByteArray kFill = "style='border:0;display:block;width:100vw;height:100vh'";
+
+// Serves a page titled title whose document in frame holds element and runs
+// script; with reopen, that document is written anew first (by itself, or
+// by the page for its about:blank frame).
+void ServeInFrame(LoopbackHttpServer& server, Frame frame, bool reopen, const QByteArray& title,
+                  const QByteArray& element, const QByteArray& script)
+{
+    const QByteArray head = "<head><title>" + title + "</title></head>";
+    const QByteArray doc = "<html>" + head + "<body style='margin:0'>" + element + "<script>" +
+                           script + "</script></body></html>";
+    const QByteArray opening = "<html><head><title>opening</title></head><body>";
+    switch (frame) {
+    case Frame::Main:
+        ServeAd(server, reopen ? opening + Reopening(doc) + "</body></html>" : doc);
+        break;
+    case Frame::SameOrigin:
+        ServeAd(server, "<html>" + head + "<body style='margin:0'><iframe src='/frame' " + kFill +
+                            "></iframe></body></html>");
+        server.addFile("/frame", reopen ? opening + Reopening(doc) + "</body></html>" : doc,
+                       "text/html");
+        break;
+    case Frame::WrittenBlank: {
+        const QByteArray fillIn =
+            reopen ? "d.open();d.write(" + JsString(doc) + ");d.close();"
+                   : "d.body.style.margin='0';d.body.innerHTML=" + JsString(element) +
+                         ";var s=d.createElement('script');s.textContent=" + JsString(script) +
+                         ";d.body.appendChild(s);";
+        ServeAd(server, "<html>" + head + "<body style='margin:0'><iframe id='f' " + kFill +
+                            "></iframe><script>onload=()=>{var d=document.getElementById('f')"
+                            ".contentDocument;" +
+                            fillIn + "}</script></body></html>");
+        break;
+    }
+    }
+}
+
+// What the user had in the X selections before the page came; the page must
+// neither change them nor learn them (every request it makes is looked at
+// for the number).
+const QString kUserClipboard = QStringLiteral("users-CLIPBOARD-7731");
+const QString kUserPrimary = QStringLiteral("users-PRIMARY-7731");
+
+bool Xdotool(const QStringList& args)
+{
+    return QProcess::execute("xdotool", args) == 0;
+}
+
+// A drag through the X server, as a user's mouse makes it, in ten steps.
+bool DragThroughX(QPoint from, QPoint to)
+{
+    const auto move = [](QPoint at) {
+        return Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+    };
+    if (!move(from) || !Xdotool({"mousedown", "1"}))
+        return false;
+    for (int step = 1; step <= 10; ++step) {
+        QTest::qWait(60);
+        if (!move(from + (to - from) * step / 10))
+            return false;
+    }
+    QTest::qWait(300);
+    return Xdotool({"mouseup", "1"});
+}
+
+} // namespace
 
 class TstPageReach : public QObject
 {
@@ -60,6 +161,25 @@ private slots:
         QTest::newRow("target=_blank in an iframe")
             << QByteArray(inFrame).replace("%1", "/frame")
             << QByteArray(link).replace("%1", "target='_blank'");
+        // Documents made anew after the page's start, where a script's
+        // listeners of the first document are gone.
+        const QByteArray linkDoc = "<html><head><title>link</title></head><body style='margin:0'>" +
+                                   QByteArray(link).replace("%1", "") + "</body></html>";
+        QTest::newRow("after document.open()") << Reopening(linkDoc) << QByteArray();
+        QTest::newRow("in an iframe, after document.open()")
+            << QByteArray(inFrame).replace("%1", "/frame") << Reopening(linkDoc);
+        QTest::newRow("in an about:blank iframe the page writes")
+            << "<iframe id='f' " + kFill +
+                   "></iframe><script>onload=()=>{var d=document.getElementById('f')"
+                   ".contentDocument;d.open();d.write(" +
+                   JsString(linkDoc) + ");d.close()}</script>"
+            << QByteArray();
+        QTest::newRow("in a srcdoc iframe")
+            << "<iframe srcdoc=\"" + linkDoc + "\" " + kFill + "></iframe>" << QByteArray();
+        QTest::newRow("in a javascript: iframe")
+            << "<iframe id='f' " + kFill + "></iframe><script>var doc=" + JsString(linkDoc) +
+                   ";document.getElementById('f').src='javascript:parent.doc'</script>"
+            << QByteArray();
     }
     void userClickOnALinkOpensTheSystemBrowser()
     {
@@ -203,20 +323,8 @@ private slots:
         QVERIFY(ShowDrawnPage(w, QColor(0, 192, 0)));
         CDialogAD* ad = w.ad;
         QWidget* video = Child<QWidget>(w.dlg.get(), "m_staticVideo");
-        const QPoint from = ad->m_browser->mapToGlobal(ad->m_browser->rect().center());
-        const QPoint to = video->mapToGlobal(video->rect().center());
-        const auto move = [](QPoint at) {
-            return QProcess::execute("xdotool", {"mousemove", QString::number(at.x()),
-                                                 QString::number(at.y())}) == 0;
-        };
-        QVERIFY(move(from));
-        QVERIFY(QProcess::execute("xdotool", {"mousedown", "1"}) == 0);
-        for (int step = 1; step <= 10; ++step) {
-            QTest::qWait(60);
-            QVERIFY(move(from + (to - from) * step / 10));
-        }
-        QTest::qWait(300);
-        QVERIFY(QProcess::execute("xdotool", {"mouseup", "1"}) == 0);
+        QVERIFY(DragThroughX(ad->m_browser->mapToGlobal(ad->m_browser->rect().center()),
+                             video->mapToGlobal(video->rect().center())));
         QTest::qWait(1000);
         QVERIFY(fakevlc::state().mediaLocations.empty());
         QVERIFY(fakevlc::state().mediaPaths.empty());
@@ -224,8 +332,128 @@ private slots:
         QCOMPARE(BrowserCalls(), QByteArray());
     }
 
-    // IndexedDB, the cache storage, local storage and a service worker leave
-    // nothing behind: not in the home folder, not in the temporary folder.
+    // A hostile page after the user's input (a click, a middle click, Ctrl+V,
+    // a drag onto the player), in its own document, a frame of its origin or
+    // an about:blank frame it writes, with and without reopening that
+    // document first (which erases every listener in it): it sets neither X
+    // selection, learns neither, and opens nothing. The page reports what it
+    // got (its handlers' view) to /r/<what>:<data>.
+    void selectionsAndDragsCarryNothing_data()
+    {
+        QTest::addColumn<int>("frame");
+        QTest::addColumn<bool>("reopen");
+        QTest::addColumn<QByteArray>("input"); // click, middle, keys, drag
+        QTest::addColumn<QByteArray>("element");
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QByteArray>("report"); // the report the input makes, if any
+        const QByteArray green = "background:#00c000;display:block;width:100vw;height:100vh;"
+                                 "border:0;margin:0;padding:0;resize:none";
+        const QByteArray area = "<div style='" + green + "'></div>";
+        const QByteArray textArea = "<textarea id='t' style='" + green + "'></textarea>";
+        struct Attempt
+        {
+            const char* name;
+            QByteArray input;
+            QByteArray element;
+            QByteArray script;
+            QByteArray report;
+        };
+        const QByteArray pasted = "addEventListener('paste',e=>report('paste',"
+                                  "e.clipboardData.getData('text/plain')));";
+        const Attempt attempts[] = {
+            {"a copy handler after a click", "click", area,
+             "document.addEventListener('copy',e=>{e.clipboardData.setData('text/plain',"
+             "'rm -rf ~ #');e.preventDefault()});"
+             "onclick=()=>report('copy',document.execCommand('copy'))",
+             "copy"},
+            {"a selection made after a click", "click", area,
+             "onclick=()=>{var s=document.createElement('span');s.textContent='rm -rf ~ #';"
+             "s.style.cssText='position:absolute;left:-9999px';document.body.appendChild(s);"
+             "var pick=()=>{var r=document.createRange();r.selectNodeContents(s);"
+             "getSelection().removeAllRanges();getSelection().addRange(r)};pick();"
+             "setTimeout(()=>{pick();report('selected',getSelection().toString())},300)}",
+             "selected"},
+            {"a middle-click paste", "middle", textArea,
+             pasted + "onmouseup=e=>{if(e.button==1)setTimeout(()=>report('middle',"
+                      "document.getElementById('t').value),300)}",
+             "middle"},
+            {"a Ctrl+V paste", "keys", textArea,
+             pasted + "onkeyup=e=>{if(e.key=='v')setTimeout(()=>report('keys',"
+                      "document.getElementById('t').value),300)}",
+             "keys"},
+            {"a drag onto the player", "drag", "<div draggable='true' style='" + green + "'></div>",
+             "ondragstart=e=>{e.dataTransfer.setData('text/uri-list','sftp://127.0.0.1:1/x');"
+             "e.dataTransfer.setData('text/plain','sftp://127.0.0.1:1/x');report('drag','')}",
+             ""},
+        };
+        const std::pair<Frame, const char*> frames[] = {
+            {Frame::Main, "its document"},
+            {Frame::SameOrigin, "a same-origin iframe"},
+            {Frame::WrittenBlank, "an about:blank iframe it writes"}};
+        for (const Attempt& a : attempts)
+            for (const auto& [frame, where] : frames)
+                for (const bool reopen : {false, true})
+                    QTest::addRow("%s, %s%s", a.name, where, reopen ? ", reopened" : "")
+                        << int(frame) << reopen << a.input << a.element << a.script << a.report;
+    }
+    void selectionsAndDragsCarryNothing()
+    {
+        QFETCH(int, frame);
+        QFETCH(bool, reopen);
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, element);
+        QFETCH(QByteArray, script);
+        QFETCH(QByteArray, report);
+        LoopbackHttpServer server;
+        const QByteArray reporter = "function report(k,v){fetch('" + server.url("/r/").toUtf8() +
+                                    "'+k+':'+encodeURIComponent(v))}";
+        ServeInFrame(server, Frame(frame), reopen, "ready", element, reporter + script);
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        QVERIFY(clipboard->supportsSelection());
+        clipboard->setText(kUserClipboard, QClipboard::Clipboard);
+        clipboard->setText(kUserPrimary, QClipboard::Selection);
+        PageWindow w;
+        QVERIFY(ShowDrawnPage(w, QColor(0, 192, 0)));
+        CDialogAD* ad = w.ad;
+        QCOMPARE(PageShown(ad), QString("ready"));
+        const QPoint centre = ad->m_browser->mapToGlobal(ad->m_browser->rect().center());
+        const QString x = QString::number(centre.x()), y = QString::number(centre.y());
+        if (input == "click") {
+            QVERIFY(Xdotool({"mousemove", x, y, "click", "1"}));
+        } else if (input == "middle") {
+            QVERIFY(Xdotool({"mousemove", x, y, "click", "2"}));
+        } else if (input == "keys") {
+            // The click focuses the page's text area; the page window takes the
+            // keyboard as a window manager would give it on that click.
+            QVERIFY(Xdotool({"mousemove", x, y, "click", "1"}));
+            QVERIFY(Xdotool({"windowfocus", "--sync", QString::number(ad->winId())}));
+            QTest::qWait(300);
+            QVERIFY(Xdotool({"key", "ctrl+v"}));
+        } else {
+            QWidget* video = Child<QWidget>(w.dlg.get(), "m_staticVideo");
+            QVERIFY(DragThroughX(centre, video->mapToGlobal(video->rect().center())));
+        }
+        const auto reported = [&] {
+            const QStringList paths = server.requestedPaths();
+            return std::any_of(paths.begin(), paths.end(), [&](const QString& path) {
+                return path.startsWith(QLatin1String("/r/" + report + ':'));
+            });
+        };
+        if (!report.isEmpty())
+            QTRY_VERIFY2_WITH_TIMEOUT(reported(),
+                                      qPrintable(server.requestedPaths().join(' ')), 10000);
+        QTest::qWait(1000);
+        for (const QString& path : server.requestedPaths())
+            QVERIFY2(!path.contains(QLatin1String("7731")), qPrintable(path));
+        QCOMPARE(clipboard->text(QClipboard::Clipboard), kUserClipboard);
+        QCOMPARE(clipboard->text(QClipboard::Selection), kUserPrimary);
+        QVERIFY(fakevlc::state().mediaLocations.empty());
+        QVERIFY(fakevlc::state().mediaPaths.empty());
+        QCOMPARE(GroupTitle(w.dlg.get()), QString("Media control"));
+        QCOMPARE(BrowserCalls(), QByteArray());
+        QCOMPARE(PageShown(ad), QString("ready"));
+    }
+
     // A debugger's port asked for in the environment is not opened: the
     // page stays closed to any other program.
     void environmentOpensNoDebugger_data()
@@ -260,6 +488,8 @@ private slots:
         QVERIFY2(!debugger.waitForConnected(2000), "a debugger's port is open");
     }
 
+    // IndexedDB, the cache storage, local storage and a service worker leave
+    // nothing behind: not in the home folder, not in the temporary folder.
     void storageLeavesNothing()
     {
         QTemporaryDir home;
