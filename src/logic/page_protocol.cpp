@@ -137,4 +137,27 @@ std::string DropDebuggingFlags(std::string_view flags, bool& dropped)
     return kept;
 }
 
+std::string ChromiumSwitches(std::string_view flags)
+{
+    static constexpr std::string_view kV8 = "--js-flags=";
+    std::string kept;
+    std::string v8;
+    std::size_t at = 0;
+    while (at < flags.size()) {
+        const std::size_t start = flags.find_first_not_of(' ', at);
+        if (start == std::string_view::npos)
+            break;
+        const std::size_t end = std::min(flags.find(' ', start), flags.size());
+        const std::string_view word = flags.substr(start, end - start);
+        at = end;
+        if (word.substr(0, kV8.size()) != kV8) {
+            kept.append(word).append(1, ' ');
+        } else if (word.size() > kV8.size()) {
+            v8.append(word.substr(kV8.size())).append(1, '\t');
+        }
+    }
+    // Ours last: of a flag given twice, V8 takes the last.
+    return kept.append(kV8).append(v8).append("--jitless");
+}
+
 } // namespace pagehelper

@@ -70,15 +70,12 @@ void KeepCachesInMemory()
     QCoreApplication::setAttribute(Qt::AA_DisableShaderDiskCache);
 }
 
-// The least a page needs from Chromium, as browsers' hardened modes give it:
-// V8 without its JIT compiler (where most engine exploits land; WebAssembly
-// goes with it). Added to what the user may have set.
+// Chromium's switches: the user's and the least a page needs (page_protocol.h).
 void HardenChromium()
 {
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.isEmpty())
-        flags += ' ';
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + "--js-flags=--jitless");
+    const std::string flags =
+        pagehelper::ChromiumSwitches(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString());
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(flags));
 }
 
 // The helper's private folder, in the temporary folder, for what Chromium

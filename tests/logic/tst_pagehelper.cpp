@@ -326,6 +326,39 @@ private slots:
             flags);
         QVERIFY(!dropped);
     }
+    // Chromium's switches for the page: the user's stay, in their order, and
+    // V8 runs without its JIT whatever V8 flags the user adds.
+    void chromiumSwitches_data()
+    {
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<QString>("switches");
+        QTest::newRow("none") << ""
+                              << "--js-flags=--jitless";
+        QTest::newRow("the user's, first")
+            << "--lang=fr --force-device-scale-factor=2"
+            << "--lang=fr --force-device-scale-factor=2 --js-flags=--jitless";
+        QTest::newRow("the user's V8 flags, joined with ours")
+            << "--js-flags=--expose-gc"
+            << "--js-flags=--expose-gc\t--jitless";
+        QTest::newRow("the JIT turned on again, before ours")
+            << "--js-flags=--no-jitless"
+            << "--js-flags=--no-jitless\t--jitless";
+        QTest::newRow("two V8 switches, in order, among others, runs of blanks")
+            << "  --js-flags=--a  --lang=fr --js-flags=--b "
+            << "--lang=fr --js-flags=--a\t--b\t--jitless";
+        QTest::newRow("an empty V8 switch") << "--js-flags="
+                                            << "--js-flags=--jitless";
+        QTest::newRow("a value naming V8's switch")
+            << "--user-agent=--js-flags=x"
+            << "--user-agent=--js-flags=x --js-flags=--jitless";
+    }
+    void chromiumSwitches()
+    {
+        QFETCH(QString, flags);
+        QFETCH(QString, switches);
+        QCOMPARE(QString::fromStdString(pagehelper::ChromiumSwitches(flags.toStdString())),
+                 switches);
+    }
 };
 
 QTEST_APPLESS_MAIN(TstPageHelper)

@@ -488,6 +488,23 @@ private slots:
         QVERIFY2(!debugger.waitForConnected(2000), "a debugger's port is open");
     }
 
+    // V8 flags the user gives Chromium are added to the page's, and its JIT
+    // stays off (no WebAssembly without it).
+    void usersV8FlagsKeepTheJitOff()
+    {
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--lang=fr --js-flags=--expose-gc");
+        const auto restore = qScopeGuard([] { qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS"); });
+        LoopbackHttpServer server;
+        ServeAd(server, "<html><head><title>v8</title></head><body><script>"
+                        "fetch('/r/gc-'+typeof gc+'-wasm-'+typeof WebAssembly)"
+                        "</script></body></html>");
+        PageWindow w;
+        QVERIFY(ShowPageWindow(w));
+        QTRY_VERIFY_WITH_TIMEOUT(server.totalRequests() > 1, 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(server.requestCount("/r/gc-function-wasm-undefined") == 1,
+                                  qPrintable(server.requestedPaths().join(' ')), 5000);
+    }
+
     // IndexedDB, the cache storage, local storage and a service worker leave
     // nothing behind: not in the home folder, not in the temporary folder.
     void storageLeavesNothing()
