@@ -49,6 +49,8 @@ reap() { # PID WHAT
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else if (NR % 2) print v[(NR + 1) / 2]; else printf "%.3f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 as_user() { if [ "$(id -u)" -eq 0 ]; then runuser -u nobody -- env HOME="$work/home" DISPLAY="$DISPLAY" "$@"; else "$@"; fi; }
 mkdir -p "$work/home" && chmod 777 "$work/home"
+# The program as_user started: runuser's child when root.
+started() { if [ "$(id -u)" -eq 0 ]; then pgrep -P "$1" | head -n 1; else echo "$1"; fi; }
 
 # Corvanite's window and video area sizes, read off the X server.
 "$app" > /dev/null 2>&1 &
@@ -88,6 +90,16 @@ set -- $(answer); a_tti=$1 a_early=$2 a_late=$3 a_stall=$4
 
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 peak_kib() { awk '/VmHWM/ { print $2 }' "/proc/$1/status"; }
+# Proportional set size (KiB): each shared page counted once across the
+# processes that map it, where RSS summed counts it once per process.
+pss_kib() { awk '/^Pss:/ { print $2; f = 1 } END { if (!f) print 0 }' "/proc/$1/smaps_rollup" 2> /dev/null || echo 0; }
+# PID and every process below it.
+with_descendants() {
+    ps -e -o pid= -o ppid= | awk -v root="$1" '{ up[$1] = $2 } END {
+        for (p in up) { q = p; while ((q in up) && q != root && q > 1) q = up[q]; if (q == root) print p } }'
+}
+tree_pss_kib() { t=0; for p in $(with_descendants "$1"); do t=$((t + $(pss_kib "$p"))); done; echo "$t"; }
+max() { awk -v a="$1" -v b="$2" 'BEGIN { print (a > b ? a : b) }'; }
 # The player and its playback process (corvanite-play), which decodes and
 # draws: their CPU ticks, and the sum of their peaks (KiB).
 play_pid() { pgrep -P "$1" -x corvanite-play | head -n 1; }
@@ -131,19 +143,28 @@ play_corvanite() {
         reap "$pid" "the player"; return 0
     fi
     for _ in $(seq 200); do grep -q VLC_EVT_TIME_CHANGED "$log" && break; sleep 0.05; done
-    last=0 still=0
+    last=0 still=0 tick=0 pss_app=0 pss_play=0
     while [ "$still" -lt 10 ]; do
         now=$(grep -c VLC_EVT_TIME_CHANGED "$log" || true)
         if [ "$now" = "$last" ]; then still=$((still + 1)); else still=0; last=$now; fi
+        # The PSS of each, sampled every half second while it plays: the peak.
+        if [ $((tick % 5)) = 0 ] && [ "$still" = 0 ]; then
+            pss_app=$(max "$pss_app" "$(pss_kib "$pid")")
+            c=$(play_pid "$pid"); [ -n "$c" ] && pss_play=$(max "$pss_play" "$(pss_kib "$c")")
+        fi
+        tick=$((tick + 1))
         sleep 0.1
     done
     # The last second was idle (the clip had ended); it is counted.
     end=$(player_ticks "$pid")
     peak=$(player_peak_kib "$pid")
     page=$(page_peak_kib "$pid")
+    app_peak=$(peak_kib "$pid") c=$(play_pid "$pid"); play_peak=0
+    [ -n "$c" ] && play_peak=$(peak_kib "$c")
     xdotool windowfocus --sync "$main" 2> /dev/null || true
     xdotool key Escape; reap "$pid" "the player after Esc"
-    echo "$(echo "$start $end" | awk '{ printf "%.2f", ($2 - $1) / 100 }') $peak $page"
+    echo "$(echo "$start $end" | awk '{ printf "%.2f", ($2 - $1) / 100 }') $peak $page" \
+         "$app_peak $pss_app $play_peak $pss_play"
 }
 play_floor() { "$bin/bench/vlc_floor" "$clip" "$vid_w" "$vid_h" 2> /dev/null; }
 play_time() { # [as_user] COMMAND...: whole-process user+sys and peak RSS
@@ -159,6 +180,9 @@ collect() { # FUNCTION...: runs it RUNS times; prints "median-cpu median-peak [m
          "$(cut -d' ' -f3 "$work/c" | grep . | median)"
 }
 set -- $(collect play_corvanite); p_app=$1 m_app=$2 m_page=${3:-0}
+# The player and its playback process apart: peak RSS and peak PSS of each.
+col() { cut -d' ' -f"$1" "$work/c" | grep . | median; }
+r_player=$(col 4) q_player=$(col 5) r_play=$(col 6) q_play=$(col 7)
 
 # The same build with a playback process that does not confine itself (a
 # bench-only build of it, beside copies of the program and its page helper):
@@ -183,8 +207,23 @@ s_confined=$(median < "$work/ks1") s_unconfined=$(median < "$work/ks0")
 p_confined=$(cut -d' ' -f1 "$work/k1" | median) p_unconfined=$(cut -d' ' -f1 "$work/k0" | median)
 set -- $(collect play_floor); p_floor=$1 m_floor=$2
 p_cvlc=- m_cvlc=- p_mpv=- m_mpv=-
+q_cvlc=-
 if command -v cvlc > /dev/null; then
     set -- $(collect play_time as_user cvlc --play-and-exit "$clip"); p_cvlc=$1 m_cvlc=$2
+    # Its PSS while it plays, sampled every half second: the peak.
+    cvlc_pss() {
+        as_user cvlc --play-and-exit "$clip" > /dev/null 2>&1 &
+        v=$! q=0
+        while kill -0 "$v" 2> /dev/null; do
+            c=$(started "$v"); [ -n "$c" ] && q=$(max "$q" "$(tree_pss_kib "$c")")
+            sleep 0.5
+        done
+        wait "$v" 2> /dev/null || true
+        echo "$q"
+    }
+    i=0; : > "$work/v"
+    while [ $i -lt "$runs" ]; do cvlc_pss >> "$work/v"; i=$((i + 1)); done
+    q_cvlc=$(median < "$work/v")
 fi
 if command -v mpv > /dev/null; then
     set -- $(collect play_time mpv --no-config --really-quiet "$clip"); p_mpv=$1 m_mpv=$2
@@ -231,6 +270,48 @@ beside_page() { # PAGE or "none"
         rm -f "$work/helper_in"
     fi
 }
+# The page's weight: the PSS of the helper and its Chromium processes 4 s
+# after it was told to show the animated ad, against the floor, a bare Qt
+# WebEngine view showing the ad at the same size with the helper's switches
+# (bench/page_floor). Both run with Chromium's sandbox, as a user runs them
+# (as nobody when root), and with the user's switches SWITCHES added.
+# Prints "helper floor" (KiB).
+as_page_user() { # SWITCHES COMMAND...
+    switches=$1; shift
+    as_user env -u QTWEBENGINE_DISABLE_SANDBOX QTWEBENGINE_CHROMIUM_FLAGS="$switches" "$@"
+}
+ad_url=http://127.0.0.1:$http_port/sociality/css.htm
+page_weight() { # SWITCHES
+    mkfifo "$work/helper_in"
+    as_page_user "$1" "$bin/src/corvanite-page" --parent-window "$((root_window))" \
+        --size 648x359 < "$work/helper_in" > /dev/null 2>&1 &
+    runner=$!
+    exec 7> "$work/helper_in"
+    echo "navigate $ad_url" >&7
+    sleep 4
+    helper=$(tree_pss_kib "$(started "$runner")")
+    exec 7>&-
+    reap "$runner" "the page helper after its input closed"
+    rm -f "$work/helper_in"
+    as_page_user "$1" "$bin/bench/page_floor" "$ad_url" 648 359 > /dev/null 2>&1 &
+    runner=$!
+    sleep 4
+    floor=$(tree_pss_kib "$(started "$runner")")
+    kill "$(started "$runner")" 2> /dev/null; reap "$runner" "the page floor"
+    echo "$helper $floor"
+}
+# Chromium's options for an embedder of one page, each added to the
+# helper's own switches (and the floor's).
+weight_rows=""
+for switches in "" --renderer-process-limit=1 --disable-features=SpareRendererForSitePerProcess \
+    --enable-low-end-device-mode --js-flags=--max-old-space-size=16 --single-process; do
+    i=0; : > "$work/w"
+    while [ $i -lt "$runs" ]; do page_weight "$switches" >> "$work/w"; i=$((i + 1)); done
+    weight_rows="$weight_rows${switches:-none} $(cut -d' ' -f1 "$work/w" | median) $(cut -d' ' -f2 "$work/w" | median)
+"
+done
+set -- $(echo "$weight_rows" | head -n 1); w_page=$2 w_floor=$3
+
 page_rows=""
 for page in none css.htm spin.htm; do
     i=0; : > "$work/p"
@@ -278,6 +359,9 @@ printf '%-44s %12s %12s %8s\n' "play 10 s 1080p H.264: CPU user+sys (s)" "$p_app
 printf '%-44s %12s %12s %8s\n' "play 10 s 1080p: RSS peaks, summed (MiB)" "$(ratio "$m_app" 1024)" "$(ratio "$m_floor" 1024)" "$(ratio "$m_app" "$m_floor")"
 printf '%-44s %12s\n' "  page helper and its Chromium processes" "$(ratio "$m_page" 1024)"
 printf '%-44s %12s\n' "  all our processes (sum of peaks)" "$(ratio $((m_app + m_page)) 1024)"
+printf '%-44s %12s %12s\n' "  the player: peak RSS / peak PSS (MiB)" "$(ratio "$r_player" 1024)" "$(ratio "$q_player" 1024)"
+printf '%-44s %12s %12s\n' "  its playback process: RSS / PSS (MiB)" "$(ratio "$r_play" 1024)" "$(ratio "$q_play" 1024)"
+printf '%-44s %12s %12s %8s\n' "page shown (animated ad): PSS, all (MiB)" "$(ratio "$w_page" 1024)" "$(ratio "$w_floor" 1024)" "$(ratio "$w_page" "$w_floor")"
 printf '%-44s %12s %12s %8s\n' "playback confined / not: start-up (ms)" "$s_confined" "$s_unconfined" "$(ratio "$s_confined" "$s_unconfined")"
 printf '%-44s %12s %12s %8s\n' "  play 10 s 1080p: CPU user+sys (s)" "$p_confined" "$p_unconfined" "$(ratio "$p_confined" "$p_unconfined")"
 printf '%-44s %12s\n' "time to interactive: exec to Open dialog (ms)" "$a_tti"
@@ -302,7 +386,15 @@ echo "$page_rows" | while read -r page cpu lost shown; do
     printf '%-44s %12s %12s %12s\n' "  $what" "$cpu" "$lost" "$shown"
 done
 echo
+printf '%-44s %12s %12s %8s\n' "the page's PSS (MiB), Chromium's options" "helper" "floor" "ratio"
+echo "$weight_rows" | while read -r switches helper floor; do
+    [ -n "$switches" ] || continue
+    [ "$switches" = none ] && switches="as shipped"
+    printf '%-44s %12s %12s %8s\n' "  $switches" "$(ratio "$helper" 1024)" "$(ratio "$floor" 1024)" "$(ratio "$helper" "$floor")"
+done
+echo
 printf '%-44s %12s %12s\n' "peers (where installed)" "VLC" "mpv"
 printf '%-44s %12s %12s\n' "start-up to window mapped (ms)" "$s_vlc" "$s_mpv"
 printf '%-44s %12s %12s\n' "play, whole process CPU (s)" "$p_cvlc" "$p_mpv"
 printf '%-44s %12s %12s\n' "play, peak RSS (MiB)" "$(ratio "$m_cvlc" 1024)" "$(ratio "$m_mpv" 1024)"
+printf '%-44s %12s\n' "play, peak PSS (MiB)" "$(ratio "$q_cvlc" 1024)"
