@@ -85,6 +85,8 @@ protected:
 #endif
 
 private:
+    bool DragComesFromPage() const;
+
     // Handlers.
     void OnMute();
     void OnHScroll(QAbstractSlider* control);

@@ -4,7 +4,10 @@
 #include "CCorvaniteDlg.h"
 
 #include "CDialogAD.h"
+#include "CExplorer1.h"
 #include "dropping.h"
+
+#include <algorithm>
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -105,8 +108,17 @@ bool CCorvaniteDlg::VideoMouseEvent(QEvent* event)
 // for the whole drag: it is looked at once, on entering.
 void CCorvaniteDlg::dragEnterEvent(QDragEnterEvent* event)
 {
-    m_dragOpens = !DroppedMedia(*event->mimeData()).isEmpty();
+    m_dragOpens = !DroppedMedia(*event->mimeData()).isEmpty() && !DragComesFromPage();
     dragMoveEvent(event);
+}
+
+// The page is hostile: a drag its helper started (its page broke out of the
+// helper's own refusal) opens nothing, whatever it carries.
+bool CCorvaniteDlg::DragComesFromPage() const
+{
+    const QList<CExplorer1*> pages = findChildren<CExplorer1*>();
+    return std::any_of(pages.begin(), pages.end(),
+                       [](const CExplorer1* page) { return page->DragComesFromPage(); });
 }
 
 void CCorvaniteDlg::dragMoveEvent(QDragMoveEvent* event)
@@ -123,7 +135,7 @@ void CCorvaniteDlg::dragMoveEvent(QDragMoveEvent* event)
 void CCorvaniteDlg::dropEvent(QDropEvent* event)
 {
     const QString media = DroppedMedia(*event->mimeData());
-    if (media.isEmpty()) {
+    if (media.isEmpty() || DragComesFromPage()) {
         event->ignore();
         return;
     }

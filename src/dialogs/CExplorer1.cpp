@@ -5,12 +5,19 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QResizeEvent>
 #include <QTimer>
 #include <cstdio>
 #include <utility>
+
+#if defined(CORVANITE_HAVE_X11)
+#include <cstdlib>
+#include <memory>
+#include <xcb/xcb.h>
+#endif
 
 namespace {
 
@@ -34,6 +41,15 @@ pagehelper::Message SizeMessage(const QSize& size)
     m.height = size.height();
     return m;
 }
+
+#if defined(CORVANITE_HAVE_X11)
+// libxcb's replies are the caller's, to free.
+template <typename Reply>
+std::unique_ptr<Reply, decltype(&std::free)> Owned(Reply* reply)
+{
+    return {reply, &std::free};
+}
+#endif
 
 } // namespace
 
@@ -63,6 +79,37 @@ CExplorer1::~CExplorer1()
         helper->kill();
         helper->waitForFinished(1000);
     });
+}
+
+bool CExplorer1::DragComesFromPage() const
+{
+#if defined(CORVANITE_HAVE_X11)
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !testAttribute(Qt::WA_WState_Created))
+        return false;
+    xcb_connection_t* c = x11->connection();
+    // An XDND source owns this selection for the whole of its drag.
+    static constexpr char kSelection[] = "XdndSelection";
+    const auto atomCookie = xcb_intern_atom(c, 1, sizeof kSelection - 1, kSelection);
+    const auto treeCookie = xcb_query_tree(c, static_cast<xcb_window_t>(winId()));
+    const auto atom = Owned(xcb_intern_atom_reply(c, atomCookie, nullptr));
+    const auto tree = Owned(xcb_query_tree_reply(c, treeCookie, nullptr));
+    if (!atom || atom->atom == XCB_ATOM_NONE || !tree)
+        return false;
+    const auto owner =
+        Owned(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr));
+    if (!owner || owner->owner == XCB_WINDOW_NONE)
+        return false;
+    // The server gives each client its own range of ids: the bits outside
+    // the resource mask name the client. The helper made the windows in
+    // this control.
+    const uint32_t client = ~xcb_get_setup(c)->resource_id_mask;
+    const xcb_window_t* children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i)
+        if ((children[i] & client) == (owner->owner & client))
+            return true;
+#endif
+    return false;
 }
 
 QString CExplorer1::HelperProgram()

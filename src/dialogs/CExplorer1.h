@@ -32,6 +32,11 @@ public:
     static pagehelper::PageLimits PageLimits();
     static void SetPageLimits(const pagehelper::PageLimits& limits);
 
+    // Whether the drag in progress was started by the X client that draws
+    // this control's page (the helper): what it carries is the page's
+    // choice, never the user's. False off X11 and with no drag.
+    bool DragComesFromPage() const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

@@ -2,13 +2,19 @@
 // "DragSource" that starts a real drag of the given URLs when pressed, and
 // ends once the drag is over, printing "dropped" or "refused".
 // usage: drag_source URL...
+// Started as the page helper is (drag_source --parent-window ID --size WxH
+// ...), it stands in for a helper whose page got past its refusal: its
+// window goes inside the page control, and the drag carries the URL in
+// DRAG_SOURCE_URL.
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
 
 class Source : public QWidget
@@ -41,6 +47,19 @@ private:
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.value(1) == QLatin1String("--parent-window")) {
+        const QStringList size = args.value(4).split(QLatin1Char('x'));
+        auto* source = new Source({QUrl(qEnvironmentVariable("DRAG_SOURCE_URL"))});
+        source->setAttribute(Qt::WA_NativeWindow);
+        source->setPalette(QPalette(QColor(0, 192, 0)));
+        source->setAutoFillBackground(true);
+        source->winId();
+        source->windowHandle()->setParent(QWindow::fromWinId(args.value(2).toULongLong()));
+        source->setGeometry(0, 0, size.value(0).toInt(), size.value(1).toInt());
+        source->show();
+        return app.exec();
+    }
     QList<QUrl> urls;
     for (int i = 1; i < argc; ++i)
         urls << QUrl(QString::fromLocal8Bit(argv[i]));

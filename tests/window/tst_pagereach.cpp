@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QProcess>
 #include <QDir>
+#include <QHash>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -97,6 +98,20 @@ const QString kUserPrimary = QStringLiteral("users-PRIMARY-7731");
 bool Xdotool(const QStringList& args)
 {
     return QProcess::execute("xdotool", args) == 0;
+}
+
+// The centre of the mapped X window named name (a pattern), or a null point.
+QPoint WindowCentre(const QString& name)
+{
+    QProcess xdotool;
+    xdotool.start("xdotool",
+                  {"search", "--onlyvisible", "--name", name, "getwindowgeometry", "--shell"});
+    if (!xdotool.waitForFinished() || xdotool.exitCode() != 0)
+        return {};
+    QHash<QString, int> g;
+    for (const QString& line : QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n'))
+        g.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+    return QPoint(g["X"] + g["WIDTH"] / 2, g["Y"] + g["HEIGHT"] / 2);
 }
 
 // A drag through the X server, as a user's mouse makes it, in ten steps.
@@ -330,6 +345,72 @@ private slots:
         QVERIFY(fakevlc::state().mediaPaths.empty());
         QCOMPARE(GroupTitle(w.dlg.get()), QString("Media control"));
         QCOMPARE(BrowserCalls(), QByteArray());
+    }
+
+    // A drag that the page's own X client starts (a stand-in for a helper
+    // whose page got past the helper's refusal), dropped on the video, opens
+    // nothing, whatever it carries; the same drag from another program, as
+    // from a file manager, opens as ever.
+    void dropFromThePageOpensNothing_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("fromPage");
+        QTest::addColumn<QString>("opens"); // a path or a location, or nothing
+        const QString file = QStringLiteral("/tmp/dropped clip.mp4");
+        const QString address = QStringLiteral("http://127.0.0.1:1/dropped.ts");
+        QTest::newRow("a file, from the page")
+            << QUrl::fromLocalFile(file).toString() << true << QString();
+        QTest::newRow("an address, from the page") << address << true << QString();
+        QTest::newRow("a file, from another program")
+            << QUrl::fromLocalFile(file).toString() << false << file;
+        QTest::newRow("an address, from another program") << address << false << address;
+    }
+    void dropFromThePageOpensNothing()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, fromPage);
+        QFETCH(QString, opens);
+        const auto restore = qScopeGuard([] {
+            CExplorer1::SetHelperProgram(QStringLiteral(CORVANITE_PAGE_HELPER));
+            qunsetenv("DRAG_SOURCE_URL");
+        });
+        LoopbackHttpServer server;
+        ServeAd(server, "<html><head><title>ready</title></head><body></body></html>");
+        QProcess other;
+        PageWindow w;
+        QPoint start;
+        if (fromPage) {
+            CExplorer1::SetHelperProgram(QStringLiteral(CORVANITE_DRAG_SOURCE));
+            qputenv("DRAG_SOURCE_URL", url.toUtf8());
+            QVERIFY(ShowDrawnPage(w, QColor(0, 192, 0)));
+            start = w.ad->m_browser->mapToGlobal(w.ad->m_browser->rect().center());
+        } else {
+            QVERIFY(ShowPageWindow(w));
+            other.start(QStringLiteral(CORVANITE_DRAG_SOURCE), {url});
+            QVERIFY(other.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(!(start = WindowCentre("^DragSource$")).isNull(), 5000);
+            QTest::qWait(500);
+        }
+        QWidget* video = Child<QWidget>(w.dlg.get(), "m_staticVideo");
+        QVERIFY(DragThroughX(start, video->mapToGlobal(video->rect().center())));
+        if (opens.isEmpty()) {
+            QTest::qWait(1000);
+            QVERIFY(fakevlc::state().mediaPaths.empty());
+            QVERIFY(fakevlc::state().mediaLocations.empty());
+            QCOMPARE(GroupTitle(w.dlg.get()), QString("Media control"));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!fakevlc::state().mediaPaths.empty() ||
+                                         !fakevlc::state().mediaLocations.empty(),
+                                     5000);
+            const auto& s = fakevlc::state();
+            const std::string opened =
+                !s.mediaPaths.empty() ? s.mediaPaths.front() : s.mediaLocations.front();
+            QCOMPARE(QString::fromStdString(opened), opens);
+        }
+        if (other.state() != QProcess::NotRunning) {
+            other.kill();
+            other.waitForFinished();
+        }
     }
 
     // A hostile page after the user's input (a click, a middle click, Ctrl+V,

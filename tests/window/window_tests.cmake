@@ -42,6 +42,10 @@ if(TARGET corvanite-page)
                                    CORVANITE_PAGE_HELPER="$<TARGET_FILE:corvanite-page>")
         add_dependencies(${page_test} corvanite-page)
     endforeach()
+    # A drag source stands in for a helper whose page got out.
+    target_compile_definitions(tst_pagereach PRIVATE
+                               CORVANITE_DRAG_SOURCE="$<TARGET_FILE:drag_source>")
+    add_dependencies(tst_pagereach drag_source)
     # The ordinary ads play clips made by the media fixture.
     set_tests_properties(tst_pageads PROPERTIES FIXTURES_REQUIRED media)
 endif()
