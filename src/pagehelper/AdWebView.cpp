@@ -5,7 +5,6 @@
 #include "page_protocol.h"
 
 #include <QChildEvent>
-#include <QDropEvent>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -204,13 +203,6 @@ bool AdWebView::eventFilter(QObject* watched, QEvent* event)
         if (auto* child = static_cast<QChildEvent*>(event)->child(); child->isWidgetType())
             child->installEventFilter(this);
         break;
-    case QEvent::DragEnter:
-    case QEvent::DragMove:
-    case QEvent::Drop:
-        // Nothing the user drags (a file, text) goes into the page: refused
-        // here, where the page's script cannot take it back.
-        static_cast<QDropEvent*>(event)->ignore();
-        return true;
     case QEvent::MouseButtonRelease:
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_page)
             m_page->NoteUserClick();

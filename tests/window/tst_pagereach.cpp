@@ -423,7 +423,7 @@ private slots:
     {
         QTest::addColumn<int>("frame");
         QTest::addColumn<bool>("reopen");
-        QTest::addColumn<QByteArray>("input"); // click, middle, keys, drag
+        QTest::addColumn<QByteArray>("input"); // click, middle, keys, drag, dropIn
         QTest::addColumn<QByteArray>("element");
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<QByteArray>("report"); // the report the input makes, if any
@@ -462,6 +462,10 @@ private slots:
              pasted + "onkeyup=e=>{if(e.key=='v')setTimeout(()=>report('keys',"
                       "document.getElementById('t').value),300)}",
              "keys"},
+            {"a drop from another program onto the page", "dropIn", area,
+             "for(const t of ['dragenter','dragover','drop'])addEventListener(t,e=>{"
+             "e.preventDefault();report(t,e.dataTransfer.getData('text/uri-list'))})",
+             ""},
             {"a drag onto the player", "drag", "<div draggable='true' style='" + green + "'></div>",
              "ondragstart=e=>{e.dataTransfer.setData('text/uri-list','sftp://127.0.0.1:1/x');"
              "e.dataTransfer.setData('text/plain','sftp://127.0.0.1:1/x');report('drag','')}",
@@ -493,6 +497,11 @@ private slots:
         QVERIFY(clipboard->supportsSelection());
         clipboard->setText(kUserClipboard, QClipboard::Clipboard);
         clipboard->setText(kUserPrimary, QClipboard::Selection);
+        QProcess other; // a drag source of another program's
+        const auto ended = qScopeGuard([&] {
+            other.kill();
+            other.waitForFinished();
+        });
         PageWindow w;
         QVERIFY(ShowDrawnPage(w, QColor(0, 192, 0)));
         CDialogAD* ad = w.ad;
@@ -510,9 +519,19 @@ private slots:
             QVERIFY(Xdotool({"windowfocus", "--sync", QString::number(ad->winId())}));
             QTest::qWait(300);
             QVERIFY(Xdotool({"key", "ctrl+v"}));
-        } else {
+        } else if (input == "drag") {
             QWidget* video = Child<QWidget>(w.dlg.get(), "m_staticVideo");
             QVERIFY(DragThroughX(centre, video->mapToGlobal(video->rect().center())));
+        } else {
+            other.start(QStringLiteral(CORVANITE_DRAG_SOURCE),
+                        {QStringLiteral("file:///tmp/users-file-7731.txt")});
+            QVERIFY(other.waitForStarted());
+            QPoint from;
+            QTRY_VERIFY_WITH_TIMEOUT(!(from = WindowCentre("^DragSource$")).isNull(), 5000);
+            QTest::qWait(500);
+            QVERIFY(DragThroughX(from, centre));
+            QTRY_VERIFY_WITH_TIMEOUT(other.canReadLine(), 5000);
+            QCOMPARE(other.readLine().trimmed(), QByteArray("refused"));
         }
         const auto reported = [&] {
             const QStringList paths = server.requestedPaths();
