@@ -15,9 +15,9 @@ int main(int argc, char** argv)
     if (argc < 4)
         return 2;
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-            pagehelper::ChromiumSwitches(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString())
-                .c_str());
+    qputenv(
+        "QTWEBENGINE_CHROMIUM_FLAGS",
+        pagehelper::ChromiumSwitches(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString()).c_str());
     QApplication app(argc, argv);
     QWebEngineView view;
     view.setWindowTitle(QStringLiteral("PageFloor"));

@@ -5,8 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QGuiApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcessEnvironment>
 #include <QResizeEvent>
 #include <QTimer>
@@ -44,8 +44,7 @@ pagehelper::Message SizeMessage(const QSize& size)
 
 #if defined(CORVANITE_HAVE_X11)
 // libxcb's replies are the caller's, to free.
-template <typename Reply>
-std::unique_ptr<Reply, decltype(&std::free)> Owned(Reply* reply)
+template <typename Reply> std::unique_ptr<Reply, decltype(&std::free)> Owned(Reply* reply)
 {
     return {reply, &std::free};
 }

@@ -34,16 +34,15 @@ bool ShownInView(const QUrl& url)
 // the page, in ClosedClipboard.cpp.)
 QString GuardScript(const QString& token)
 {
-    return QStringLiteral(
-               "(function(){"
-               "function report(e){"
-               "if(!e.isTrusted||!e.target||!e.target.closest)return;"
-               "var a=e.target.closest('a[href],area[href]');"
-               "if(a&&typeof a.href==='string')console.debug('%1'+a.href);}"
-               "function arm(){window.removeEventListener('click',report,true);"
-               "window.addEventListener('click',report,true);}"
-               "arm();new MutationObserver(arm).observe(document,{childList:true});"
-               "})();")
+    return QStringLiteral("(function(){"
+                          "function report(e){"
+                          "if(!e.isTrusted||!e.target||!e.target.closest)return;"
+                          "var a=e.target.closest('a[href],area[href]');"
+                          "if(a&&typeof a.href==='string')console.debug('%1'+a.href);}"
+                          "function arm(){window.removeEventListener('click',report,true);"
+                          "window.addEventListener('click',report,true);}"
+                          "arm();new MutationObserver(arm).observe(document,{childList:true});"
+                          "})();")
         .arg(token);
 }
 } // namespace

@@ -7,15 +7,15 @@
 #include "page_fixture.h"
 #include "window_fixture.h"
 
-#include <algorithm>
 #include <QClipboard>
-#include <QProcess>
 #include <QDir>
 #include <QHash>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <algorithm>
 
 using namespace windowtest;
 using namespace pagetest;
@@ -50,7 +50,12 @@ QByteArray Reopening(const QByteArray& html)
 
 // Where a hostile row's document is: the page itself, a frame of the same
 // origin, or an about:blank frame the page fills.
-enum class Frame { Main, SameOrigin, WrittenBlank };
+enum class Frame
+{
+    Main,
+    SameOrigin,
+    WrittenBlank
+};
 
 const QByteArray kFill = "style='border:0;display:block;width:100vw;height:100vh'";
 
@@ -540,8 +545,8 @@ private slots:
             });
         };
         if (!report.isEmpty())
-            QTRY_VERIFY2_WITH_TIMEOUT(reported(),
-                                      qPrintable(server.requestedPaths().join(' ')), 10000);
+            QTRY_VERIFY2_WITH_TIMEOUT(reported(), qPrintable(server.requestedPaths().join(' ')),
+                                      10000);
         QTest::qWait(1000);
         for (const QString& path : server.requestedPaths())
             QVERIFY2(!path.contains(QLatin1String("7731")), qPrintable(path));
@@ -562,9 +567,8 @@ private slots:
         QTest::addColumn<QByteArray>("value"); // %1: the port
         QTest::newRow("QTWEBENGINE_REMOTE_DEBUGGING")
             << QByteArray("QTWEBENGINE_REMOTE_DEBUGGING") << QByteArray("127.0.0.1:%1");
-        QTest::newRow("a Chromium switch")
-            << QByteArray("QTWEBENGINE_CHROMIUM_FLAGS")
-            << QByteArray("--lang=fr --remote-debugging-port=%1");
+        QTest::newRow("a Chromium switch") << QByteArray("QTWEBENGINE_CHROMIUM_FLAGS")
+                                           << QByteArray("--lang=fr --remote-debugging-port=%1");
     }
     void environmentOpensNoDebugger()
     {
