@@ -20,7 +20,8 @@ int main(int argc, char** argv)
         pagehelper::ChromiumSwitches(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").toStdString()).c_str());
     QApplication app(argc, argv);
     QWebEngineView view;
-    view.setWindowTitle(QStringLiteral("PageFloor"));
+    // Named after the page, as the helper's view is.
+    QObject::connect(&view, &QWebEngineView::titleChanged, &view, &QWidget::setWindowTitle);
     view.resize(atoi(argv[2]), atoi(argv[3]));
     view.load(QUrl(QString::fromLocal8Bit(argv[1])));
     view.show();

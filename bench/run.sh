@@ -93,12 +93,8 @@ peak_kib() { awk '/VmHWM/ { print $2 }' "/proc/$1/status"; }
 # Proportional set size (KiB): each shared page counted once across the
 # processes that map it, where RSS summed counts it once per process.
 pss_kib() { awk '/^Pss:/ { print $2; f = 1 } END { if (!f) print 0 }' "/proc/$1/smaps_rollup" 2> /dev/null || echo 0; }
-# PID and every process below it.
-with_descendants() {
-    ps -e -o pid= -o ppid= | awk -v root="$1" '{ up[$1] = $2 } END {
-        for (p in up) { q = p; while ((q in up) && q != root && q > 1) q = up[q]; if (q == root) print p } }'
-}
-tree_pss_kib() { t=0; for p in $(with_descendants "$1"); do t=$((t + $(pss_kib "$p"))); done; echo "$t"; }
+# PID and every process below it (descendants: tests/acceptance/xdo.sh).
+tree_pss_kib() { t=0; for p in "$1" $(descendants "$1"); do t=$((t + $(pss_kib "$p"))); done; echo "$t"; }
 max() { awk -v a="$1" -v b="$2" 'BEGIN { print (a > b ? a : b) }'; }
 # The player and its playback process (corvanite-play), which decodes and
 # draws: their CPU ticks, and the sum of their peaks (KiB).
@@ -281,6 +277,15 @@ as_page_user() { # SWITCHES COMMAND...
     as_user env -u QTWEBENGINE_DISABLE_SANDBOX QTWEBENGINE_CHROMIUM_FLAGS="$switches" "$@"
 }
 ad_url=http://127.0.0.1:$http_port/sociality/css.htm
+# Once a window is named after the ad (the page has loaded), 2 s later: the
+# largest of 4 samples of the PSS of what RUNNER started, half a second apart.
+shown_pss() { # RUNNER
+    poll 100 xdotool search --name '^ad$' > /dev/null || echo "bench: the ad did not show" >&2
+    sleep 2
+    q=0
+    for _ in 1 2 3 4; do q=$(max "$q" "$(tree_pss_kib "$(started "$1")")"); sleep 0.5; done
+    echo "$q"
+}
 page_weight() { # SWITCHES
     mkfifo "$work/helper_in"
     as_page_user "$1" "$bin/src/corvanite-page" --parent-window "$((root_window))" \
@@ -288,15 +293,13 @@ page_weight() { # SWITCHES
     runner=$!
     exec 7> "$work/helper_in"
     echo "navigate $ad_url" >&7
-    sleep 4
-    helper=$(tree_pss_kib "$(started "$runner")")
+    helper=$(shown_pss "$runner")
     exec 7>&-
     reap "$runner" "the page helper after its input closed"
     rm -f "$work/helper_in"
     as_page_user "$1" "$bin/bench/page_floor" "$ad_url" 648 359 > /dev/null 2>&1 &
     runner=$!
-    sleep 4
-    floor=$(tree_pss_kib "$(started "$runner")")
+    floor=$(shown_pss "$runner")
     kill "$(started "$runner")" 2> /dev/null; reap "$runner" "the page floor"
     echo "$helper $floor"
 }
