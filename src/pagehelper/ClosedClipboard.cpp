@@ -79,6 +79,8 @@ bool ClipboardAndDragsClosed()
     }
     return true;
 #else
+    // A Windows DLL binds its imports to the DLL that exports them: nothing
+    // here takes Qt's place, and no page is shown.
     return false;
 #endif
 }
