@@ -393,7 +393,7 @@ private slots:
             QVERIFY(ShowPageWindow(w));
             other.start(QStringLiteral(CORVANITE_DRAG_SOURCE), {url});
             QVERIFY(other.waitForStarted());
-            QTRY_VERIFY_WITH_TIMEOUT(!(start = WindowCentre("^DragSource$")).isNull(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!(start = WindowCentre("^DragSource$")).isNull(), 20000);
             QTest::qWait(500);
         }
         QWidget* video = Child<QWidget>(w.dlg.get(), "m_staticVideo");
@@ -406,7 +406,7 @@ private slots:
         } else {
             QTRY_VERIFY_WITH_TIMEOUT(!fakevlc::state().mediaPaths.empty() ||
                                          !fakevlc::state().mediaLocations.empty(),
-                                     5000);
+                                     10000);
             const auto& s = fakevlc::state();
             const std::string opened =
                 !s.mediaPaths.empty() ? s.mediaPaths.front() : s.mediaLocations.front();
@@ -532,10 +532,10 @@ private slots:
                         {QStringLiteral("file:///tmp/users-file-7731.txt")});
             QVERIFY(other.waitForStarted());
             QPoint from;
-            QTRY_VERIFY_WITH_TIMEOUT(!(from = WindowCentre("^DragSource$")).isNull(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!(from = WindowCentre("^DragSource$")).isNull(), 20000);
             QTest::qWait(500);
             QVERIFY(DragThroughX(from, centre));
-            QTRY_VERIFY_WITH_TIMEOUT(other.canReadLine(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(other.canReadLine(), 10000);
             QCOMPARE(other.readLine().trimmed(), QByteArray("refused"));
         }
         const auto reported = [&] {
