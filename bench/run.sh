@@ -392,7 +392,10 @@ echo
 printf '%-44s %12s %12s %8s\n' "the page's PSS (MiB), Chromium's options" "helper" "floor" "ratio"
 echo "$weight_rows" | while read -r switches helper floor; do
     [ -n "$switches" ] || continue
-    [ "$switches" = none ] && switches="as shipped"
+    case $switches in
+        none) switches="as shipped" ;;
+        --disable-features=*) switches="${switches#--disable-features=} off" ;;
+    esac
     printf '%-44s %12s %12s %8s\n' "  $switches" "$(ratio "$helper" 1024)" "$(ratio "$floor" 1024)" "$(ratio "$helper" "$floor")"
 done
 echo
