@@ -51,6 +51,8 @@ int main(int argc, char** argv)
     if (args.value(1) == QLatin1String("--parent-window")) {
         const QStringList size = args.value(4).split(QLatin1Char('x'));
         auto* source = new Source({QUrl(qEnvironmentVariable("DRAG_SOURCE_URL"))});
+        // Not to be taken for the other program's window.
+        source->setWindowTitle(QStringLiteral("DragSourceInPage"));
         source->setAttribute(Qt::WA_NativeWindow);
         source->setPalette(QPalette(QColor(0, 192, 0)));
         source->setAutoFillBackground(true);
