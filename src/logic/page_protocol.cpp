@@ -109,31 +109,45 @@ bool DecodeLimits(std::string_view text, PageLimits& limits)
     return true;
 }
 
+namespace {
+
+// Calls take(word) for each word of text, in order; words are separated by
+// runs of the characters in blanks.
+template <typename Take>
+void ForEachWord(std::string_view text, std::string_view blanks, Take&& take)
+{
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t start = text.find_first_not_of(blanks, at);
+        if (start == std::string_view::npos)
+            break;
+        at = std::min(text.find_first_of(blanks, start), text.size());
+        take(text.substr(start, at - start));
+    }
+}
+
+bool StartsWith(std::string_view text, std::string_view start)
+{
+    return text.substr(0, start.size()) == start;
+}
+
+} // namespace
+
 std::string DropDebuggingFlags(std::string_view flags, bool& dropped)
 {
     static constexpr std::string_view kOpeners[] = {"--remote-debugging",
                                                     "--auto-open-devtools-for-tabs"};
     dropped = false;
     std::string kept;
-    std::size_t at = 0;
-    while (at < flags.size()) {
-        const std::size_t start = flags.find_first_not_of(" \t", at);
-        if (start == std::string_view::npos)
-            break;
-        const std::size_t end = std::min(flags.find_first_of(" \t", start), flags.size());
-        const std::string_view word = flags.substr(start, end - start);
-        at = end;
-        bool opener = false;
-        for (const std::string_view name : kOpeners)
-            opener = opener || word.substr(0, name.size()) == name;
-        if (opener) {
+    ForEachWord(flags, " \t", [&](std::string_view word) {
+        if (std::any_of(std::begin(kOpeners), std::end(kOpeners),
+                        [&](std::string_view name) { return StartsWith(word, name); })) {
             dropped = true;
-            continue;
+            return;
         }
         if (!kept.empty())
             kept += ' ';
         kept += word;
-    }
+    });
     return kept;
 }
 
@@ -142,20 +156,13 @@ std::string ChromiumSwitches(std::string_view flags)
     static constexpr std::string_view kV8 = "--js-flags=";
     std::string kept;
     std::string v8;
-    std::size_t at = 0;
-    while (at < flags.size()) {
-        const std::size_t start = flags.find_first_not_of(' ', at);
-        if (start == std::string_view::npos)
-            break;
-        const std::size_t end = std::min(flags.find(' ', start), flags.size());
-        const std::string_view word = flags.substr(start, end - start);
-        at = end;
-        if (word.substr(0, kV8.size()) != kV8) {
+    // At spaces only, as Qt WebEngine splits the variable: a tab stays in its word.
+    ForEachWord(flags, " ", [&](std::string_view word) {
+        if (!StartsWith(word, kV8))
             kept.append(word).append(1, ' ');
-        } else if (word.size() > kV8.size()) {
+        else if (word.size() > kV8.size())
             v8.append(word.substr(kV8.size())).append(1, '\t');
-        }
-    }
+    });
     // Ours last: of a flag given twice, V8 takes the last.
     return kept.append("--no-unsandboxed-zygote ").append(kV8).append(v8).append("--jitless");
 }

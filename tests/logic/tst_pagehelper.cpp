@@ -347,6 +347,9 @@ private slots:
         QTest::newRow("two V8 switches, in order, among others, runs of blanks")
             << "  --js-flags=--a  --lang=fr --js-flags=--b "
             << "--lang=fr --no-unsandboxed-zygote --js-flags=--a\t--b\t--jitless";
+        QTest::newRow("a tab within a word, which Qt WebEngine leaves in it")
+            << "--js-flags=--a\t--b"
+            << "--no-unsandboxed-zygote --js-flags=--a\t--b\t--jitless";
         QTest::newRow("an empty V8 switch") << "--js-flags="
                                             << "--no-unsandboxed-zygote --js-flags=--jitless";
         QTest::newRow("a value naming V8's switch")
