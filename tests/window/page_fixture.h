@@ -120,6 +120,115 @@ inline bool ClickCentre(QWidget* w)
                                          QString::number(at.y()), "click", "1"}) == 0;
 }
 
+// text as a JavaScript string literal that can stand inside a <script>.
+inline QByteArray JsString(const QByteArray& text)
+{
+    QByteArray out = "'";
+    for (const char c : text) {
+        if (c == '\\' || c == '\'')
+            out += '\\';
+        if (c == '<')
+            out += "\\x3c";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out + '\'';
+}
+
+// A script that replaces its document with html once it has loaded (a
+// document still being parsed cannot be reopened): reopening a document
+// erases every listener in it and on its window, whoever set them.
+inline QByteArray Reopening(const QByteArray& html)
+{
+    return "<script>onload=()=>{document.open();document.write(" + JsString(html) +
+           ");document.close()}</script>";
+}
+
+// Where a hostile row's document is: the page itself, a frame of the same
+// origin, or an about:blank frame the page fills.
+enum class Frame
+{
+    Main,
+    SameOrigin,
+    WrittenBlank
+};
+
+inline const QByteArray kFill = "style='border:0;display:block;width:100vw;height:100vh'";
+
+// Serves a page titled title whose document in frame holds element and runs
+// script; with reopen, that document is written anew first (by itself, or
+// by the page for its about:blank frame).
+inline void ServeInFrame(LoopbackHttpServer& server, Frame frame, bool reopen,
+                         const QByteArray& title, const QByteArray& element,
+                         const QByteArray& script)
+{
+    const QByteArray head = "<head><title>" + title + "</title></head>";
+    const QByteArray doc = "<html>" + head + "<body style='margin:0'>" + element + "<script>" +
+                           script + "</script></body></html>";
+    const QByteArray opening = "<html><head><title>opening</title></head><body>";
+    switch (frame) {
+    case Frame::Main:
+        ServeAd(server, reopen ? opening + Reopening(doc) + "</body></html>" : doc);
+        break;
+    case Frame::SameOrigin:
+        ServeAd(server, "<html>" + head + "<body style='margin:0'><iframe src='/frame' " + kFill +
+                            "></iframe></body></html>");
+        server.addFile("/frame", reopen ? opening + Reopening(doc) + "</body></html>" : doc,
+                       "text/html");
+        break;
+    case Frame::WrittenBlank: {
+        const QByteArray fillIn =
+            reopen ? "d.open();d.write(" + JsString(doc) + ");d.close();"
+                   : "d.body.style.margin='0';d.body.innerHTML=" + JsString(element) +
+                         ";var s=d.createElement('script');s.textContent=" + JsString(script) +
+                         ";d.body.appendChild(s);";
+        ServeAd(server, "<html>" + head + "<body style='margin:0'><iframe id='f' " + kFill +
+                            "></iframe><script>onload=()=>{var d=document.getElementById('f')"
+                            ".contentDocument;" +
+                            fillIn + "}</script></body></html>");
+        break;
+    }
+    }
+}
+
+inline bool Xdotool(const QStringList& args)
+{
+    return QProcess::execute("xdotool", args) == 0;
+}
+
+// The centre of the mapped X window named name (a pattern), or a null point.
+inline QPoint WindowCentre(const QString& name)
+{
+    QProcess xdotool;
+    xdotool.start("xdotool",
+                  {"search", "--onlyvisible", "--name", name, "getwindowgeometry", "--shell"});
+    if (!xdotool.waitForFinished() || xdotool.exitCode() != 0)
+        return {};
+    QHash<QString, int> g;
+    for (const QString& line : QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n'))
+        g.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+    return QPoint(g["X"] + g["WIDTH"] / 2, g["Y"] + g["HEIGHT"] / 2);
+}
+
+// A drag through the X server, as a user's mouse makes it, in ten steps.
+inline bool DragThroughX(QPoint from, QPoint to)
+{
+    const auto move = [](QPoint at) {
+        return Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+    };
+    if (!move(from) || !Xdotool({"mousedown", "1"}))
+        return false;
+    for (int step = 1; step <= 10; ++step) {
+        QTest::qWait(60);
+        if (!move(from + (to - from) * step / 10))
+            return false;
+    }
+    QTest::qWait(300);
+    return Xdotool({"mouseup", "1"});
+}
+
 // The colour at the centre of a widget, read from the X server's screen.
 inline QColor ScreenColour(QWidget* widget)
 {
