@@ -67,7 +67,9 @@ corvanite_serialize_tests()
 # build has no timings of its own to order them by (seconds, on two cores).
 if(TARGET corvanite-page)
     set_tests_properties(tst_pageads PROPERTIES COST 95)
-    set_tests_properties(tst_pagereach PROPERTIES COST 60)
+    # Its selection and drag tables start a helper for each of 70 rows: 161 s
+    # on 15 cores, more on two.
+    set_tests_properties(tst_pagereach PROPERTIES COST 160 TIMEOUT 600)
 endif()
 set_tests_properties(tst_mpris_signals PROPERTIES COST 45)
 set_tests_properties(tst_window_playback PROPERTIES COST 35)
