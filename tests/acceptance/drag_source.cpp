@@ -1,6 +1,8 @@
 // A drag source, as a file manager is one: a small window titled
 // "DragSource" that starts a real drag of the given URLs when pressed, and
-// ends once the drag is over, printing "dropped" or "refused".
+// ends once the drag is over, printing "dropped" or "refused". Once it is
+// first drawn it says where its centre is on the screen, on stderr:
+// "shown X Y".
 // usage: drag_source URL...
 // Started as the page helper is (drag_source --parent-window ID --size WxH
 // ...), it stands in for a helper whose page got past its refusal: its
@@ -16,6 +18,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
+#include <utility>
 
 class Source : public QWidget
 {
@@ -27,6 +30,15 @@ public:
     }
 
 protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QWidget::paintEvent(event);
+        if (std::exchange(m_shown, true))
+            return;
+        const QPoint centre = mapToGlobal(rect().center());
+        std::fprintf(stderr, "shown %d %d\n", centre.x(), centre.y());
+        std::fflush(stderr);
+    }
     void mousePressEvent(QMouseEvent*) override
     {
         auto* drag = new QDrag(this);
@@ -42,6 +54,7 @@ protected:
 
 private:
     QList<QUrl> m_urls;
+    bool m_shown = false;
 };
 
 int main(int argc, char** argv)

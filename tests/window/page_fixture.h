@@ -198,18 +198,23 @@ inline bool Xdotool(const QStringList& args)
     return QProcess::execute("xdotool", args) == 0;
 }
 
-// The centre of the mapped X window named name (a pattern), or a null point.
-inline QPoint WindowCentre(const QString& name)
+// The screen centre of the drag source of another program's that source
+// runs (tests/acceptance/drag_source), once it says it is drawn; a null point
+// if it does not within 20 s.
+inline QPoint DragSourceCentre(QProcess& source)
 {
-    QProcess xdotool;
-    xdotool.start("xdotool",
-                  {"search", "--onlyvisible", "--name", name, "getwindowgeometry", "--shell"});
-    if (!xdotool.waitForFinished() || xdotool.exitCode() != 0)
-        return {};
-    QHash<QString, int> g;
-    for (const QString& line : QString::fromLatin1(xdotool.readAllStandardOutput()).split('\n'))
-        g.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
-    return QPoint(g["X"] + g["WIDTH"] / 2, g["Y"] + g["HEIGHT"] / 2);
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray said;
+    while (clock.elapsed() < 20000) {
+        said += source.readAllStandardError();
+        for (const QByteArray& line : said.split('\n'))
+            if (const QList<QByteArray> words = line.split(' ');
+                words.size() == 3 && words[0] == "shown")
+                return QPoint(words[1].toInt(), words[2].toInt());
+        QTest::qWait(50);
+    }
+    return {};
 }
 
 // A drag through the X server, as a user's mouse makes it, in ten steps.

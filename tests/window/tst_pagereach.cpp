@@ -281,8 +281,8 @@ private slots:
             QVERIFY(ShowPageWindow(w));
             other.start(QStringLiteral(CORVANITE_DRAG_SOURCE), {url});
             QVERIFY(other.waitForStarted());
-            QTRY_VERIFY_WITH_TIMEOUT(!(start = WindowCentre("^DragSource$")).isNull(), 20000);
-            QTest::qWait(500);
+            QVERIFY(!(start = DragSourceCentre(other)).isNull());
+            QTest::qWait(300);
         }
         QWidget* video = Child<QWidget>(w.dlg.get(), "m_staticVideo");
         QVERIFY(DragThroughX(start, video->mapToGlobal(video->rect().center())));
@@ -419,9 +419,9 @@ private slots:
             other.start(QStringLiteral(CORVANITE_DRAG_SOURCE),
                         {QStringLiteral("file:///tmp/users-file-7731.txt")});
             QVERIFY(other.waitForStarted());
-            QPoint from;
-            QTRY_VERIFY_WITH_TIMEOUT(!(from = WindowCentre("^DragSource$")).isNull(), 20000);
-            QTest::qWait(500);
+            const QPoint from = DragSourceCentre(other);
+            QVERIFY(!from.isNull());
+            QTest::qWait(300);
             QVERIFY(DragThroughX(from, centre));
             QTRY_VERIFY_WITH_TIMEOUT(other.canReadLine(), 10000);
             QCOMPARE(other.readLine().trimmed(), QByteArray("refused"));
