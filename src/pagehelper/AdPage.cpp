@@ -29,31 +29,31 @@ bool ShownInView(const QUrl& url)
 // page cannot see it or run before it. A trusted click (only real input makes
 // one) on a link is reported to the helper with the token. document.open()
 // erases every listener of a document and its window, ours too; it also
-// empties the document, which the observer sees, and the listener goes back
+// empties the document, which the observer sees, and the listeners go back
 // before the user can click again. Chromium runs no script of ours in a
-// frame the page fills itself (an iframe with no address, about:blank): the
-// frame's parent, of the same origin, arms it as it comes. (The clipboard and
-// drags are closed below the page, in ClosedClipboard.cpp.)
+// frame the page fills itself (an iframe with no address, about:blank): its
+// same-origin parent arms it at each load in the parent (the parent's own,
+// a frame's, an image's), and at once. Nothing runs while the page merely
+// animates. (The clipboard and drags are closed below the page, in
+// ClosedClipboard.cpp.)
 QString GuardScript(const QString& token)
 {
     return QStringLiteral(
                "(function(){"
-               "var seen=new WeakSet();"
+               "var scans=new WeakMap();"
                "function report(e){"
                "if(!e.isTrusted||!e.target||!e.target.closest)return;"
                "var a=e.target.closest('a[href],area[href]');"
                "if(a&&typeof a.href==='string')console.debug('%1'+a.href);}"
-               "function frames(n){"
-               "if(n.contentWindow)arm(n.contentWindow);"
-               "if(n.querySelectorAll)n.querySelectorAll('iframe,frame').forEach(frames);}"
                "function arm(w){try{"
                "w.removeEventListener('click',report,true);"
                "w.addEventListener('click',report,true);"
-               "var d=w.document;if(seen.has(d))return;seen.add(d);"
-               "new MutationObserver(function(rs){arm(w);"
-               "rs.forEach(function(r){r.addedNodes.forEach(frames);});})"
-               ".observe(d,{childList:true,subtree:true});"
-               "frames(d);}catch(e){}}"
+               "var s=scans.get(w);"
+               "if(!s){s=function(){w.document.querySelectorAll('iframe,frame').forEach("
+               "function(f){if(f.contentWindow)arm(f.contentWindow);});};scans.set(w,s);"
+               "new MutationObserver(function(){arm(w);}).observe(w.document,{childList:true});}"
+               "w.removeEventListener('load',s,true);w.addEventListener('load',s,true);"
+               "s();}catch(e){}}"
                "arm(window);"
                "})();")
         .arg(token);
