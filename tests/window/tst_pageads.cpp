@@ -18,13 +18,10 @@ using namespace pagetest;
 
 namespace {
 
-// The player's rate, half a core, over a window of 8 s: one of 4 s took the
-// CSS banner's start (its first layout and paint, at 45 % of a core after
-// it) past the budget on a slow run of the whole suite.
 const pagehelper::PageLimits kShortLimits = [] {
     pagehelper::PageLimits limits;
-    limits.cpuWindowMs = 8000;
-    limits.cpuBudgetMs = 4000;
+    limits.cpuWindowMs = 4000;
+    limits.cpuBudgetMs = 2000;
     return limits;
 }();
 
@@ -32,7 +29,7 @@ const pagehelper::PageLimits kShortLimits = [] {
 // player's own limits instead: the long form, run by hand before a release.
 const int kLongWatchS = qEnvironmentVariableIntValue("CORVANITE_ADS_WATCH_S");
 const pagehelper::PageLimits kLimits = kLongWatchS > 0 ? pagehelper::PageLimits() : kShortLimits;
-const int kWatchMs = kLongWatchS > 0 ? kLongWatchS * 1000 : kLimits.cpuWindowMs;
+const int kWatchMs = kLongWatchS > 0 ? kLongWatchS * 1000 : 2 * kLimits.cpuWindowMs;
 
 QByteArray Png(const QImage& image)
 {
