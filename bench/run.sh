@@ -306,8 +306,7 @@ page_weight() { # SWITCHES
 # Chromium's options for an embedder of one page, each added to the
 # helper's own switches (and the floor's).
 weight_rows=""
-for switches in "" --no-unsandboxed-zygote --renderer-process-limit=1 \
-    --disable-features=SpareRendererForSitePerProcess \
+for switches in "" --renderer-process-limit=1 --disable-features=SpareRendererForSitePerProcess \
     --enable-low-end-device-mode --js-flags=--max-old-space-size=16 --single-process; do
     i=0; : > "$work/w"
     while [ $i -lt "$runs" ]; do page_weight "$switches" >> "$work/w"; i=$((i + 1)); done

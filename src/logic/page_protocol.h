@@ -82,8 +82,11 @@ std::string DropDebuggingFlags(std::string_view flags, bool& dropped);
 // Chromium's switches for the page: the user's (flags, as
 // QTWEBENGINE_CHROMIUM_FLAGS gives them) and the helper's own, the least a
 // page needs: V8 without its JIT compiler (where most engine exploits land;
-// WebAssembly goes with it), as browsers' hardened modes run it. V8's flags
-// are one switch, which Chromium takes once: the
+// WebAssembly goes with it), as browsers' hardened modes run it; and no
+// zygote for unsandboxed processes, which the page never has (Qt WebEngine
+// runs Chromium's GPU, network and audio services in the helper itself):
+// about 9 MiB of the page's weight. The renderers keep their zygote and
+// their sandbox. V8's flags are one switch, which Chromium takes once: the
 // user's V8 flags and ours are joined in it, by a tab (Qt WebEngine splits
 // the variable at spaces, V8 its flags at any blank).
 std::string ChromiumSwitches(std::string_view flags);

@@ -481,7 +481,8 @@ private slots:
     }
 
     // V8 flags the user gives Chromium are added to the page's, and its JIT
-    // stays off (no WebAssembly without it).
+    // stays off (no WebAssembly without it); the user's switches leave the
+    // helper's others in force too.
     void usersV8FlagsKeepTheJitOff()
     {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--lang=fr --js-flags=--expose-gc");
@@ -495,6 +496,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(server.totalRequests() > 1, 20000);
         QTRY_VERIFY2_WITH_TIMEOUT(server.requestCount("/r/gc-function-wasm-undefined") == 1,
                                   qPrintable(server.requestedPaths().join(' ')), 5000);
+        // The page's processes: the renderers' zygote, none for unsandboxed ones.
+        QVERIFY(!Renderers(w.helper).isEmpty());
+        QCOMPARE(testsupport::LiveDescendants(w.helper, "--no-zygote-sandbox"), QList<qint64>());
     }
 
     // IndexedDB, the cache storage, local storage and a service worker leave
