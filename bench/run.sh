@@ -121,7 +121,11 @@ play_corvanite() {
     QT_LOGGING_RULES="corvanite.engine.trace.debug=true" "$app" > "$log" 2>&1 &
     pid=$!
     if ! main=$(find_window '^Corvanite$'); then
-        echo "bench: no Corvanite window" >&2; kill "$pid"; reap "$pid" "the player"; return 0
+        echo "bench: no Corvanite window" >&2
+        # Gone already: how it ended, and the last it said.
+        kill "$pid" 2> /dev/null ||
+            { wait "$pid"; echo "bench: the player had ended, status $?:" >&2; tail -n 5 "$log" >&2; }
+        reap "$pid" "the player"; return 0
     fi
     sleep 0.5
     open_file_dialog "$main"
@@ -361,7 +365,7 @@ printf '%-44s %12s %12s %8s\n' "start-up to main window mapped (ms)" "$s_app" "$
 printf '%-44s %12s %12s %8s\n' "play 10 s 1080p H.264: CPU user+sys (s)" "$p_app" "$p_floor" "$(ratio "$p_app" "$p_floor")"
 printf '%-44s %12s %12s %8s\n' "play 10 s 1080p: RSS peaks, summed (MiB)" "$(ratio "$m_app" 1024)" "$(ratio "$m_floor" 1024)" "$(ratio "$m_app" "$m_floor")"
 printf '%-44s %12s\n' "  page helper and its Chromium processes" "$(ratio "$m_page" 1024)"
-printf '%-44s %12s\n' "  all our processes (sum of peaks)" "$(ratio $((m_app + m_page)) 1024)"
+printf '%-44s %12s\n' "  all our processes (sum of peaks)" "$(awk -v a="$m_app" -v b="$m_page" 'BEGIN { printf "%.2f", (a + b) / 1024 }')"
 printf '%-44s %12s %12s\n' "  the player: peak RSS / peak PSS (MiB)" "$(ratio "$r_player" 1024)" "$(ratio "$q_player" 1024)"
 printf '%-44s %12s %12s\n' "  its playback process: RSS / PSS (MiB)" "$(ratio "$r_play" 1024)" "$(ratio "$q_play" 1024)"
 printf '%-44s %12s %12s %8s\n' "page shown (animated ad): PSS, all (MiB)" "$(ratio "$w_page" 1024)" "$(ratio "$w_floor" 1024)" "$(ratio "$w_page" "$w_floor")"
