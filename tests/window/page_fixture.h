@@ -112,12 +112,17 @@ inline QList<qint64> PageProcesses()
            testsupport::LiveDescendants(getpid(), "QtWebEngineProcess");
 }
 
+// xdotool with args, through the test's X server; true when it succeeded.
+inline bool Xdotool(const QStringList& args)
+{
+    return QProcess::execute("xdotool", args) == 0;
+}
+
 // A real click through the X server at the centre of w, as the user's mouse makes it.
 inline bool ClickCentre(QWidget* w)
 {
     const QPoint at = w->mapToGlobal(w->rect().center());
-    return QProcess::execute("xdotool", {"mousemove", QString::number(at.x()),
-                                         QString::number(at.y()), "click", "1"}) == 0;
+    return Xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
 
 // text as a JavaScript string literal that can stand inside a <script>.
@@ -191,11 +196,6 @@ inline void ServeInFrame(LoopbackHttpServer& server, Frame frame, bool reopen,
         break;
     }
     }
-}
-
-inline bool Xdotool(const QStringList& args)
-{
-    return QProcess::execute("xdotool", args) == 0;
 }
 
 // The screen centre of the drag source of another program's that source
