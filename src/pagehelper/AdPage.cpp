@@ -30,7 +30,9 @@ bool ShownInView(const QUrl& url)
 // one) on a link is reported to the helper with the token. document.open()
 // erases every listener of a document and its window, ours too; it also
 // empties the document, which the observer sees, and the listeners go back
-// before the user can click again. Chromium runs no script of ours in a
+// before the user can click again. A frame's window may get a new document
+// (its first about:blank gives way to the one the page writes): each
+// document is watched. Chromium runs no script of ours in a
 // frame the page fills itself (an iframe with no address, about:blank): its
 // same-origin parent arms it at each load in the parent (the parent's own,
 // a frame's, an image's), and at once. Nothing runs while the page merely
@@ -40,7 +42,7 @@ QString GuardScript(const QString& token)
 {
     return QStringLiteral(
                "(function(){"
-               "var scans=new WeakMap();"
+               "var scans=new WeakMap(),watched=new WeakSet();"
                "function report(e){"
                "if(!e.isTrusted||!e.target||!e.target.closest)return;"
                "var a=e.target.closest('a[href],area[href]');"
@@ -50,8 +52,9 @@ QString GuardScript(const QString& token)
                "w.addEventListener('click',report,true);"
                "var s=scans.get(w);"
                "if(!s){s=function(){w.document.querySelectorAll('iframe,frame').forEach("
-               "function(f){if(f.contentWindow)arm(f.contentWindow);});};scans.set(w,s);"
-               "new MutationObserver(function(){arm(w);}).observe(w.document,{childList:true});}"
+               "function(f){if(f.contentWindow)arm(f.contentWindow);});};scans.set(w,s);}"
+               "var d=w.document;if(!watched.has(d)){watched.add(d);"
+               "new MutationObserver(function(){arm(w);}).observe(d,{childList:true});}"
                "w.removeEventListener('load',s,true);w.addEventListener('load',s,true);"
                "s();}catch(e){}}"
                "arm(window);"
