@@ -1,6 +1,7 @@
 #include "fake_libvlc.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -35,6 +36,7 @@ struct Listener
 std::recursive_mutex g_lock; // held while listeners run, as libvlc does
 std::vector<Listener> g_listeners;
 std::function<void()> g_onStop;
+std::atomic<int> g_heldInHook{0};
 libvlc_log_cb g_logCallback = nullptr;
 void* g_logData = nullptr;
 
@@ -118,6 +120,11 @@ void setOnStop(std::function<void()> hook)
 {
     std::lock_guard<std::recursive_mutex> guard(g_lock);
     g_onStop = std::move(hook);
+}
+
+int heldInHook()
+{
+    return g_heldInHook.load();
 }
 
 int players()
@@ -254,8 +261,11 @@ void libvlc_media_player_stop(libvlc_media_player_t*)
         std::lock_guard<std::recursive_mutex> guard(fakevlc::g_lock);
         hook = fakevlc::g_onStop;
     }
-    if (hook)
+    if (hook) {
+        ++fakevlc::g_heldInHook;
         hook();
+        --fakevlc::g_heldInHook;
+    }
 }
 libvlc_time_t libvlc_media_player_get_length(libvlc_media_player_t*)
 {

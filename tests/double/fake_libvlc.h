@@ -66,6 +66,9 @@ bool log(int level, const char* text);
 // Runs inside libvlc_media_player_stop, on the caller's thread, before it
 // returns: a stop that hangs on a dead server, say. Safe from any thread.
 void setOnStop(std::function<void()> hook);
+// How many threads are inside a test's hook now: a call that a kill of the
+// player's process would cut short.
+int heldInHook();
 int players();
 // How often a libvlc function was called, and the index of its first call
 // (or the number of calls when it was never called).

@@ -6,6 +6,7 @@
 
 #include "CMediaEngine.h"
 #include "PlayerCore.h"
+#include "fake_libvlc.h"
 #include "private_folder.h"
 
 #include <chrono>
@@ -62,9 +63,20 @@ std::string EndPlayer(PlayerLink& link, int graceMs)
     // Both ways: the player's input ends, and so does our reader's.
     shutdown(link.fd, SHUT_RDWR);
     {
+        // A process's end is a kill past its grace, which takes the player at
+        // once: its last libvlc calls are over before the engine goes on. A
+        // thread can't be killed, so it is waited for, unless a test's hook
+        // holds it in a libvlc call (a kill would cut that short), and for
+        // 10 s at most, so that a fault shows as a failed count, not a hang.
         std::unique_lock<std::mutex> lock((*running)->lock);
-        (*running)->ended.wait_for(lock, std::chrono::milliseconds(graceMs),
-                                   [&] { return (*running)->done; });
+        const auto graceEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
+        const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(*running)->done) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= cap || (now >= graceEnd && fakevlc::heldInHook() > 0))
+                break;
+            (*running)->ended.wait_for(lock, std::chrono::milliseconds(5));
+        }
     }
     delete running;
     link.thread = nullptr;
