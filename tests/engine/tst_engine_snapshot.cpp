@@ -66,6 +66,7 @@ class TstEngineSnapshot : public QObject
     QWidget* m_video = nullptr;
     std::unique_ptr<CMediaEngine> m_engine;
     QTemporaryDir m_root;
+    QString m_mounted; // the row's tmpfs, unmounted after the row
 
 private slots:
     void initTestCase()
@@ -76,6 +77,18 @@ private slots:
         m_video->resize(320, 240);
         m_video->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_video));
+    }
+    // The namespace's mounts go with it, but their mount points stay on the
+    // real disk, where the folder's removal could not take them while
+    // mounted: each row's is unmounted and removed here, in the namespace.
+    void cleanup()
+    {
+        m_engine.reset();
+        if (m_mounted.isEmpty())
+            return;
+        QCOMPARE(QProcess::execute(QStringLiteral("umount"), {m_mounted}), 0);
+        QVERIFY(QDir(m_mounted).removeRecursively());
+        m_mounted.clear();
     }
     void cleanupTestCase()
     {
@@ -108,6 +121,7 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         // A tmpfs of its own: what the row does to it stays in it.
         QVERIFY(Mount({"-t", "tmpfs", "-o", "size=256k", "tmpfs", folder}));
+        m_mounted = folder;
         const QString target = folder + QStringLiteral("/shot.png");
         if (existing) {
             QFile old(target);
