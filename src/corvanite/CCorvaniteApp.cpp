@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <cstdio>
 #include <memory>
 #if defined(Q_OS_UNIX)
 #include <csignal>
@@ -33,7 +34,7 @@ void OnTerm(int)
 #endif
 } // namespace
 
-void CCorvaniteApp::PrepareProcess()
+bool CCorvaniteApp::PrepareProcess()
 {
     const std::string forced =
         corvanite::ForcedQpaPlatform(qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(),
@@ -42,6 +43,12 @@ void CCorvaniteApp::PrepareProcess()
                                      qEnvironmentVariable("DISPLAY").toStdString());
     if (!forced.empty())
         qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(forced));
+    if (corvanite::MissingDisplay(qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(),
+                                  qEnvironmentVariable("WAYLAND_DISPLAY").toStdString(),
+                                  qEnvironmentVariable("DISPLAY").toStdString())) {
+        std::fprintf(stderr, "%s\n", corvanite::kNoDisplayMessage);
+        return false;
+    }
     const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
     const std::string bus = corvanite::SessionBusOverride(
         qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS").toStdString(),
@@ -53,6 +60,7 @@ void CCorvaniteApp::PrepareProcess()
     // writes nothing of its own, unless the user asked for the cache.
     if (qEnvironmentVariableIsEmpty("MESA_SHADER_CACHE_DISABLE"))
         qputenv("MESA_SHADER_CACHE_DISABLE", "true");
+    return true;
 }
 
 CCorvaniteApp::CCorvaniteApp(int& argc, char** argv) : QApplication(argc, argv)

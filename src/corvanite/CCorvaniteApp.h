@@ -8,8 +8,9 @@ class CCorvaniteApp : public QApplication
     Q_OBJECT
 public:
     // Before the application object exists: the Qt platform, no
-    // session bus of our own making, no shader cache.
-    static void PrepareProcess();
+    // session bus of our own making, no shader cache. False, having said
+    // why on stderr, when there is no display to start on.
+    static bool PrepareProcess();
 
     CCorvaniteApp(int& argc, char** argv);
     // Runs the player window until it ends.

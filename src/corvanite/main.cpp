@@ -2,7 +2,8 @@
 
 int main(int argc, char** argv)
 {
-    CCorvaniteApp::PrepareProcess();
+    if (!CCorvaniteApp::PrepareProcess())
+        return 1;
     CCorvaniteApp theApp(argc, argv);
     theApp.InitInstance();
     return theApp.ExitCode();

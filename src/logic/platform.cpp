@@ -14,6 +14,16 @@ std::string ForcedQpaPlatform(const std::string& qtQpaPlatform, const std::strin
     return "";
 }
 
+bool MissingDisplay(const std::string& qtQpaPlatform, const std::string& waylandDisplay,
+                    const std::string& display)
+{
+    if (qtQpaPlatform.empty())
+        return display.empty() && waylandDisplay.empty();
+    if (qtQpaPlatform == "xcb" || qtQpaPlatform.rfind("xcb:", 0) == 0)
+        return display.empty();
+    return false;
+}
+
 std::string SessionBusOverride(const std::string& sessionBusAddress, bool userBusSocketExists)
 {
     if (!sessionBusAddress.empty() || userBusSocketExists)

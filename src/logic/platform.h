@@ -11,6 +11,17 @@ namespace corvanite {
 std::string ForcedQpaPlatform(const std::string& qtQpaPlatform, const std::string& waylandDisplay,
                               const std::string& xdgSessionType, const std::string& display);
 
+// True when the platform Qt will start on (qtQpaPlatform, after any forcing)
+// has no display to reach: xcb, or Qt's own choice, with neither an X nor a
+// Wayland display named. Qt would abort with a page of plugin text; the
+// player says what it needs instead. Other platforms are the user's choice.
+bool MissingDisplay(const std::string& qtQpaPlatform, const std::string& waylandDisplay,
+                    const std::string& display);
+
+// What the player says then, on one line.
+inline constexpr const char* kNoDisplayMessage =
+    "corvanite: no display; start it from a graphical session (X11, or Wayland with XWayland)";
+
 // The session bus address to set before anything connects, or "" to leave
 // the environment alone. With no address given and no per-user bus socket
 // ($XDG_RUNTIME_DIR/bus), libdbus would start a bus of its own through

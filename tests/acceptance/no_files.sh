@@ -62,4 +62,19 @@ kept=$(cat "$work/created" |
 [ -z "$kept" ] || fail "the player's processes left: $kept"
 /usr/bin/python3 "$traced" ran "$work/trace/t" "$PWD" | grep -E '/dbus-(daemon|launch)$' &&
     fail "the player ran a session bus"
+
+step "no display"
+# Started with no display to reach (a text console, ssh without X): one line
+# saying what it needs, status 1, and nothing written.
+mkdir "$work/bare"
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$work/bare" TMPDIR="$work/bare" \
+    XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/bare" XDG_CACHE_HOME="$work/bare" \
+    timeout 60 "$app" > "$work/bare.out" 2> "$work/bare.err" || status=$?
+[ "$status" -eq 1 ] || fail "with no display the player ended with $status, not 1"
+[ ! -s "$work/bare.out" ] || fail "with no display the player wrote on stdout"
+[ "$(cat "$work/bare.err")" = \
+    "corvanite: no display; start it from a graphical session (X11, or Wayland with XWayland)" ] ||
+    fail "with no display the player said: $(cat "$work/bare.err")"
+[ -z "$(ls -A "$work/bare")" ] || fail "with no display the player wrote: $(ls -A "$work/bare")"
 echo "1 passed, 0 failed"

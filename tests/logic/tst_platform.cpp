@@ -78,6 +78,34 @@ private slots:
         QCOMPARE(QString::fromStdString(got), forced);
     }
 
+    void missingDisplay_data()
+    {
+        QTest::addColumn<QString>("qpa");
+        QTest::addColumn<QString>("wayland");
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<bool>("missing");
+        // What must be stopped: nothing to draw on.
+        QTest::newRow("nothing set") << "" << "" << "" << true;
+        QTest::newRow("xcb, no DISPLAY") << "xcb" << "" << "" << true;
+        QTest::newRow("xcb, only Wayland") << "xcb" << "wayland-0" << "" << true;
+        QTest::newRow("xcb with options, no DISPLAY") << "xcb:nograb" << "" << "" << true;
+        // What must go through.
+        QTest::newRow("X display") << "" << "" << ":0" << false;
+        QTest::newRow("Wayland and XWayland") << "xcb" << "wayland-0" << ":1" << false;
+        QTest::newRow("Wayland only, Qt's choice") << "" << "wayland-0" << "" << false;
+        QTest::newRow("offscreen, chosen") << "offscreen" << "" << "" << false;
+        QTest::newRow("wayland, chosen") << "wayland" << "wayland-0" << "" << false;
+    }
+    void missingDisplay()
+    {
+        QFETCH(QString, qpa);
+        QFETCH(QString, wayland);
+        QFETCH(QString, display);
+        QFETCH(bool, missing);
+        QCOMPARE(MissingDisplay(qpa.toStdString(), wayland.toStdString(), display.toStdString()),
+                 missing);
+    }
+
     void adUrl_data()
     {
         QTest::addColumn<QString>("setting");
