@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace corvanite::mpris {
 
@@ -19,8 +20,13 @@ double VolumeFraction(int percent)
 
 std::int64_t SeekTargetMs(std::int64_t nowMs, std::int64_t offsetUs, std::int64_t lengthMs)
 {
-    // In ms the sum cannot overflow: both terms are below 2^63 / 1000.
-    std::int64_t target = std::max<std::int64_t>(nowMs, 0) + offsetUs / 1000;
+    // The offset in ms is below 2^63 / 1000, but a time need not be: the
+    // sum saturates rather than overflowing.
+    const std::int64_t now = std::max<std::int64_t>(nowMs, 0);
+    const std::int64_t offsetMs = offsetUs / 1000;
+    std::int64_t target = offsetMs > 0 && now > std::numeric_limits<std::int64_t>::max() - offsetMs
+                              ? std::numeric_limits<std::int64_t>::max()
+                              : now + offsetMs;
     if (lengthMs > 0)
         target = std::min(target, lengthMs);
     return std::max<std::int64_t>(target, 0);

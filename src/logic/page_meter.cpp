@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 namespace corvanite {
 
@@ -78,7 +79,13 @@ ProcStat ParseProcStat(std::string_view stat, long ticksPerSecond)
             (field == 15 && !ToInt(text, stime)))
             return {};
     }
-    return {ppid, (utime + stime) * 1000 / ticksPerSecond};
+    // A kernel gives no such figures; a negative one is garbage, and an
+    // absurd one saturates rather than overflowing.
+    if (utime < 0 || stime < 0)
+        return {};
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    const int64_t ticks = utime > kMax - stime ? kMax : utime + stime;
+    return {ppid, ticks > kMax / 1000 ? kMax : ticks * 1000 / ticksPerSecond};
 }
 
 int64_t CpuMsFromProcStat(std::string_view stat, long ticksPerSecond)
@@ -101,8 +108,10 @@ int64_t PrivateKiBFromProcStatus(std::string_view status)
             int64_t kib = 0;
             line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
             line = line.substr(0, line.find(' '));
-            if (ToInt(line, kib)) {
-                total += kib;
+            if (ToInt(line, kib) && kib >= 0) {
+                total = kib > std::numeric_limits<int64_t>::max() - total
+                            ? std::numeric_limits<int64_t>::max()
+                            : total + kib;
                 ++found;
             }
         }

@@ -1,6 +1,8 @@
 #include "position.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace corvanite {
 
@@ -25,7 +27,11 @@ int SliderPosition(std::int64_t timeMs, std::int64_t lengthMs)
 {
     if (lengthMs == 0)
         return 0;
-    return static_cast<int>(static_cast<double>(timeMs) / static_cast<double>(lengthMs) * 100.0);
+    // A time far past a tiny declared length would not fit an int: held to
+    // its range (the trackbar holds it to its own).
+    const double percent = static_cast<double>(timeMs) / static_cast<double>(lengthMs) * 100.0;
+    return static_cast<int>(std::clamp(percent, double(std::numeric_limits<int>::min()),
+                                       double(std::numeric_limits<int>::max())));
 }
 
 std::u16string StopTimeText(const std::u16string& current)

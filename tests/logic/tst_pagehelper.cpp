@@ -4,6 +4,7 @@
 #include "page_protocol.h"
 
 #include <QtTest>
+#include <limits>
 
 using namespace pagehelper;
 
@@ -189,6 +190,12 @@ private slots:
         QTest::newRow("garbage ppid")
             << QByteArray("9 (a) R x 1 1 0 -1 0 0 0 0 0 1 2 0") << qint64(-1) << qint64(-1);
         QTest::newRow("cut short") << QByteArray("9 (a) R 3 1") << qint64(-1) << qint64(-1);
+        // Absurd figures saturate; negative ones are garbage.
+        QTest::newRow("absurd times")
+            << QByteArray("9 (a) R 3 1 1 0 -1 0 0 0 0 0 9223372036854775807 9223372036854775807 0")
+            << qint64(3) << std::numeric_limits<qint64>::max();
+        QTest::newRow("negative time")
+            << QByteArray("9 (a) R 3 1 1 0 -1 0 0 0 0 0 -5 2 0") << qint64(-1) << qint64(-1);
     }
     void procStat()
     {
@@ -211,6 +218,10 @@ private slots:
         QTest::newRow("none (a kernel thread)") << QByteArray("Name:\tkthreadd\n") << qint64(-1);
         QTest::newRow("garbage") << QByteArray("RssAnon:\tlots kB\n") << qint64(-1);
         QTest::newRow("empty") << QByteArray() << qint64(-1);
+        QTest::newRow("absurd sizes")
+            << QByteArray("RssAnon: 9223372036854775807 kB\nRssShmem: 9223372036854775807 kB\n")
+            << std::numeric_limits<qint64>::max();
+        QTest::newRow("a negative size") << QByteArray("RssAnon: -10 kB\n") << qint64(-1);
     }
     void privateMemory()
     {

@@ -275,6 +275,11 @@ private slots:
             << qint64(1000) << qint64(5000000) << qint64(-1) << qint64(6000);
         QTest::newRow("nothing playing")
             << qint64(-1) << qint64(2000000) << qint64(-1) << qint64(2000);
+        // A time past 2^63 / 1000 ms (what a client may claim) saturates.
+        QTest::newRow("time near the end of the range, no length")
+            << max - 5 << qint64(5000000) << qint64(-1) << max;
+        QTest::newRow("time near the end of the range")
+            << max - 5 << qint64(5000000) << qint64(20000) << qint64(20000);
     }
     void seek()
     {

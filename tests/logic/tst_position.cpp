@@ -2,6 +2,7 @@
 #include "position.h"
 
 #include <QtTest>
+#include <limits>
 
 using namespace corvanite;
 
@@ -47,6 +48,11 @@ private slots:
         QTest::newRow("end") << qint64(1000) << qint64(1000) << 100;
         QTest::newRow("no media -1/-1") << qint64(-1) << qint64(-1) << 100;
         QTest::newRow("negative time") << qint64(-500) << qint64(1000) << -50;
+        // A file that declares a tiny length: the percentage is past an int.
+        QTest::newRow("far past a tiny length")
+            << std::numeric_limits<qint64>::max() << qint64(1) << std::numeric_limits<int>::max();
+        QTest::newRow("far before a tiny length")
+            << std::numeric_limits<qint64>::min() << qint64(1) << std::numeric_limits<int>::min();
     }
     void sliderPosition()
     {
