@@ -19,16 +19,16 @@ listing() {
     find "$1" -mindepth 1 -maxdepth 3 -path "$PWD" -prune -o -print 2> /dev/null || true
 }
 listing "$HOME" | sort > "${TMPDIR:-/tmp}/corvanite-before.$$"
-run_root=$(mktemp -d "${TMPDIR:-/tmp}/corvanite-tests.XXXXXX")
-mv "${TMPDIR:-/tmp}/corvanite-before.$$" "$run_root/before"
+run_root=$(mktemp -d "${TMPDIR:-/tmp}/corvanite.XXXXXX")
+mv "${TMPDIR:-/tmp}/corvanite-before.$$" "$run_root/.before"
 trap 'rm -rf "$run_root"' EXIT
-export CORVANITE_TEST_ROOT="$run_root/tests"
-mkdir -p "$run_root/script/home" "$run_root/script/tmp" "$run_root/script/cache" "$run_root/script/config"
-mkdir -m 700 "$run_root/script/runtime"
+export CORVANITE_TEST_ROOT="$run_root"
+mkdir -p "$run_root/.script/home" "$run_root/.script/tmp" "$run_root/.script/cache" "$run_root/.script/config"
+mkdir -m 700 "$run_root/.script/runtime"
 user_home=$HOME
-export HOME="$run_root/script/home" TMPDIR="$run_root/script/tmp" \
-    XDG_CACHE_HOME="$run_root/script/cache" XDG_CONFIG_HOME="$run_root/script/config" \
-    XDG_RUNTIME_DIR="$run_root/script/runtime"
+export HOME="$run_root/.script/home" TMPDIR="$run_root/.script/tmp" \
+    XDG_CACHE_HOME="$run_root/.script/cache" XDG_CONFIG_HOME="$run_root/.script/config" \
+    XDG_RUNTIME_DIR="$run_root/.script/runtime"
 # Chromium's sandbox refuses to run as root (CI is root): tests turn it off then.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 jobs=$(nproc)
@@ -58,7 +58,7 @@ phase_end "the whole suite"
 run_x sh tests/package/test-package.sh build/tests/acceptance/page_server build/test-media build
 phase_end "the package"
 # Nothing new outside the run's folder: the user's home, /tmp, /dev/shm.
-listing "$user_home" | sort | comm -13 "$run_root/before" - | grep -v -x -e "$run_root" > "$run_root/left" || true
-if [ -s "$run_root/left" ]; then echo "FAIL: the test command left:"; cat "$run_root/left"; exit 1; fi
+listing "$user_home" | sort | comm -13 "$run_root/.before" - | grep -v -x -e "$run_root" > "$run_root/.left" || true
+if [ -s "$run_root/.left" ]; then echo "FAIL: the test command left:"; cat "$run_root/.left"; exit 1; fi
 [ "$(git status --porcelain 2>/dev/null || true)" = "$tree_before" ] ||
     { echo "FAIL: the test command changed the tree:"; git status --porcelain; exit 1; }

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace testsupport {
 
@@ -95,9 +96,13 @@ void AcceptFileDialog(QFileDialog* dialog, const QString& path);
             qputenv("CORVANITE_AD_HOST", "127.0.0.1:1");                                           \
         /* A temporary folder of the test's own: the machine's may hold thousands of files,        \
            and Qt's file dialog lists the folder its last answer was in. */                        \
-        QTemporaryDir ownTemp;                                                                     \
-        if (ownTemp.isValid())                                                                     \
-            qputenv("TMPDIR", QFile::encodeName(ownTemp.path()));                                  \
+        /* (Under ctest the folder is the test's already: CORVANITE_OWN_TEMP.) */                 \
+        std::optional<QTemporaryDir> ownTemp;                                                      \
+        if (qEnvironmentVariableIsEmpty("CORVANITE_OWN_TEMP")) {                                   \
+            ownTemp.emplace();                                                                     \
+            if (ownTemp->isValid())                                                                \
+                qputenv("TMPDIR", QFile::encodeName(ownTemp->path()));                             \
+        }                                                                                          \
         testsupport::InitNativeThreads();                                                          \
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);                               \
         QApplication app(argc, argv);                                                              \
