@@ -40,6 +40,8 @@ std::string LocalFileOf(std::string_view utf8)
     if (!host.empty() && host != "localhost")
         return {};
     rest = rest.substr(slash);
+    // libvlc opens the path without its query and fragment: so is it read.
+    rest = rest.substr(0, rest.find_first_of("?#"));
     std::string path;
     for (std::size_t i = 0; i < rest.size(); ++i) {
         if (rest[i] == '%' && i + 2 < rest.size() && HexDigitValue(rest[i + 1]) >= 0 &&

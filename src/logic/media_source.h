@@ -10,7 +10,8 @@
 namespace corvanite {
 
 // The local file a path or a file:// address names (its escapes read as
-// bytes), or "" for any other address.
+// bytes; a query or fragment left out, as libvlc opens it), or "" for any
+// other address.
 std::string LocalFileOf(std::string_view utf8);
 
 // False for a name that exists and is not a plain file (a folder, a device,

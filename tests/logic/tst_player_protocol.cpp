@@ -351,6 +351,14 @@ private slots:
         QTest::newRow("another host's file") << "file://h/dev/zero" << true;
         // An escaped NUL would open the name before it: $DIR/clip.mp4.
         QTest::newRow("a NUL in an address") << "file://$DIR/clip.mp4%00.txt" << false;
+        // libvlc opens a file: address without its query and fragment.
+        QTest::newRow("a device with a query") << "file:///dev/zero?x" << false;
+        QTest::newRow("a device with a fragment") << "file:///dev/zero#x" << false;
+        QTest::newRow("a FIFO with a query and fragment") << "file://$DIR/fifo?a=1#b" << false;
+        QTest::newRow("a folder with a query") << "file://$DIR?x" << false;
+        QTest::newRow("a plain file with a query") << "file://$DIR/clip.mp4?t=10" << true;
+        QTest::newRow("an escaped question mark") << "file://$DIR/clip.mp4%3Fx" << true;
+        QTest::newRow("a path with a question mark") << "$DIR/fifo?x" << true;
     }
     void playsAsFile()
     {
