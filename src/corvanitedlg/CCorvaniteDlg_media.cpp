@@ -60,6 +60,11 @@ void CCorvaniteDlg::OpenAndPlay(const QString& file)
 {
     // A path is handed over as the bytes of the file it names (a name that is
     // not UTF-8 reaches here with U+FFFD for its bytes); an address as typed.
+    // The engine takes a NUL-terminated name: one holding a NUL would open
+    // another file than the one named, so it opens nothing (the roads in
+    // refuse it before; this is the last door).
+    if (file.contains(QChar(u'\0')))
+        return;
     const std::u16string path = file.toStdU16String();
     const QString media =
         corvanite::HasUrlScheme(path) ? file : localnames::EngineText(localnames::OnDisk(file));

@@ -30,6 +30,8 @@ QString FromUrl(const QUrl& url)
     if (url.isLocalFile()) {
         // A name that is not UTF-8 keeps its bytes, escaped in the address.
         const QByteArray bytes = localnames::FromFileUrl(url);
+        if (bytes.contains('\0'))
+            return QString();
         if (!localnames::IsText(bytes))
             return localnames::IsFolder(bytes) ? QString() : localnames::EngineText(bytes);
         return LocalFile(url.toLocalFile());
@@ -41,7 +43,9 @@ QString FromUrl(const QUrl& url)
 
 } // namespace
 
-QString DroppedMedia(const QMimeData& data)
+namespace {
+
+QString AnyDroppedMedia(const QMimeData& data)
 {
     if (data.hasUrls()) {
         const QList<QUrl> urls = data.urls();
@@ -61,4 +65,14 @@ QString DroppedMedia(const QMimeData& data)
     if (QDir::isAbsolutePath(text))
         return LocalFile(text);
     return QString();
+}
+
+} // namespace
+
+QString DroppedMedia(const QMimeData& data)
+{
+    // A NUL (file:///a%00b, or in the text) would end the name where the
+    // engine reads it: another file than the one named would open.
+    const QString media = AnyDroppedMedia(data);
+    return media.contains(QChar(u'\0')) ? QString() : media;
 }

@@ -11,5 +11,5 @@ class QMimeData;
 // plain text counts when it is an address with a scheme or an absolute path.
 // Only the schemes the player opens (mpris::kUriSchemes) are taken.
 // A folder is refused, as the file dialog never returns one; a missing file
-// is not (the file dialog takes any name).
+// is not (the file dialog takes any name). A name holding a NUL is refused.
 QString DroppedMedia(const QMimeData& data);

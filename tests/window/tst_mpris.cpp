@@ -193,9 +193,11 @@ private slots:
         QCOMPARE(SetVolumeRaw("1e300"), 0);
         QTRY_COMPARE(VolumeText(), QString("100"));
 
-        // Addresses nothing opens: unknown schemes, a folder, garbage.
+        // Addresses nothing opens: unknown schemes, a folder, garbage, and a
+        // NUL that would end the name at another clip.
         for (const QString& uri :
              {QString("irc://example.invalid/x"), QString("javascript:alert(1)"),
+              QUrl::fromLocalFile(MediaPath("clip.mp4")).toString() + "%00.txt",
               QUrl::fromLocalFile(testsupport::MediaDir()).toString(), QString("::::"), QString()})
             QCOMPARE(Send("org.mpris.MediaPlayer2.Player.OpenUri", {"string:" + uri}), 0);
         QTest::qWait(300);

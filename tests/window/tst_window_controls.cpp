@@ -604,6 +604,15 @@ private slots:
         QTest::newRow("text: an absolute path") << "text" << QStringList{clip} << clip << false;
         QTest::newRow("text: a relative path") << "text" << QStringList{"clip.mp4"} << "" << false;
         QTest::newRow("nothing usable") << "none" << QStringList{} << "" << false;
+        // A NUL would end the name early, at the clip: another file would open.
+        QTest::newRow("a file URL holding a NUL")
+            << "urls" << QStringList{QUrl::fromLocalFile(clip).toString() + "%00.txt"} << ""
+            << false;
+        QTest::newRow("text: a file address holding a NUL")
+            << "text" << QStringList{QUrl::fromLocalFile(clip).toString() + "%00.txt"} << ""
+            << false;
+        QTest::newRow("text: a path holding a NUL")
+            << "text" << QStringList{clip + QChar(u'\0') + ".txt"} << "" << false;
     }
     void dropOpens()
     {
