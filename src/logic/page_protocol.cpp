@@ -130,17 +130,44 @@ bool StartsWith(std::string_view text, std::string_view start)
     return text.substr(0, start.size()) == start;
 }
 
+// A switch's name and value without its prefix, or "" for a word that is no
+// switch. Chromium takes "--name" and "-name" alike (and "/name" on Windows,
+// where names are also read without case, which callers compare in lower
+// case): a debugger's switch must not get through by its spelling.
+std::string SwitchOf(std::string_view word)
+{
+    std::size_t prefix = 0;
+    if (StartsWith(word, "--"))
+        prefix = 2;
+    else if (StartsWith(word, "-"))
+        prefix = 1;
+#if defined(_WIN32)
+    else if (StartsWith(word, "/"))
+        prefix = 1;
+#endif
+    if (prefix == 0)
+        return {};
+    std::string name(word.substr(prefix));
+#if defined(_WIN32)
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+#endif
+    return name;
+}
+
 } // namespace
 
 std::string DropDebuggingFlags(std::string_view flags, bool& dropped)
 {
-    static constexpr std::string_view kOpeners[] = {"--remote-debugging",
-                                                    "--auto-open-devtools-for-tabs"};
+    static constexpr std::string_view kOpeners[] = {"remote-debugging",
+                                                    "auto-open-devtools-for-tabs"};
     dropped = false;
     std::string kept;
     ForEachWord(flags, " \t", [&](std::string_view word) {
+        const std::string name = SwitchOf(word);
         if (std::any_of(std::begin(kOpeners), std::end(kOpeners),
-                        [&](std::string_view name) { return StartsWith(word, name); })) {
+                        [&](std::string_view opener) { return StartsWith(name, opener); })) {
             dropped = true;
             return;
         }

@@ -308,6 +308,13 @@ private slots:
                                                  << "--lang=fr";
         QTest::newRow("DevTools opened") << "--auto-open-devtools-for-tabs"
                                          << "";
+        // Chromium takes one dash as two.
+        QTest::newRow("a port, one dash") << "-remote-debugging-port=9334"
+                                          << "";
+        QTest::newRow("a pipe, one dash, among others") << "--lang=fr -remote-debugging-pipe"
+                                                        << "--lang=fr";
+        QTest::newRow("DevTools opened, one dash") << "-auto-open-devtools-for-tabs"
+                                                   << "";
     }
     void debuggingFlagsDropped()
     {
@@ -327,6 +334,8 @@ private slots:
         QTest::newRow("a proxy") << "--proxy-server=http://p:3128";
         QTest::newRow("two") << "--lang=fr --force-device-scale-factor=2";
         QTest::newRow("a value naming debugging") << "--user-agent=remote-debugging";
+        QTest::newRow("one dash, another switch") << "-lang=fr";
+        QTest::newRow("a word that is no switch") << "remote-debugging-port=1";
     }
     void otherFlagsKept()
     {

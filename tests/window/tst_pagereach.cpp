@@ -457,6 +457,10 @@ private slots:
             << QByteArray("QTWEBENGINE_REMOTE_DEBUGGING") << QByteArray("127.0.0.1:%1");
         QTest::newRow("a Chromium switch") << QByteArray("QTWEBENGINE_CHROMIUM_FLAGS")
                                            << QByteArray("--lang=fr --remote-debugging-port=%1");
+        // Chromium takes "-switch" as "--switch".
+        QTest::newRow("a Chromium switch, one dash")
+            << QByteArray("QTWEBENGINE_CHROMIUM_FLAGS")
+            << QByteArray("--lang=fr -remote-debugging-port=%1");
     }
     void environmentOpensNoDebugger()
     {
