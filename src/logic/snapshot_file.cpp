@@ -179,6 +179,19 @@ bool PlaceSnapshot(const std::string& picture, const std::string& target)
         fs::remove(temp, error);
         return false;
     }
+    // What the user was asked about may have been swapped since for a link
+    // (which a rename would replace: a link stays), a FIFO, a device or a
+    // folder: refused, as at the question. The name is looked at, not
+    // followed.
+    const fs::file_status now = fs::symlink_status(to, error);
+    if (!error && now.type() != fs::file_type::regular) {
+        fs::remove(temp, error);
+        return false;
+    }
+    if (error && error != std::errc::no_such_file_or_directory) {
+        fs::remove(temp, error);
+        return false;
+    }
     fs::rename(temp, to, error);
     if (error) {
         std::error_code ignored;

@@ -18,7 +18,9 @@ bool IsWholePng(const std::string& path);
 // in one rename. That file has the mode of the target it replaces from its
 // creation on, or 0600 for a new target: no one reads the picture whom the
 // target would not let. On any failure (no picture, a read-only or full
-// folder) the file is removed and the target left as it was. picture is
+// folder, a target that is no longer a plain file or a missing one: a link,
+// a FIFO, a device or a folder put in its place) the file is removed and the
+// target left as it was. picture is
 // removed in every case. True when target now holds the new picture.
 bool PlaceSnapshot(const std::string& picture, const std::string& target);
 

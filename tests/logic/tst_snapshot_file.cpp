@@ -33,6 +33,12 @@ bool Put(const QString& path, const QByteArray& bytes, mode_t mode)
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
+QByteArray Read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 mode_t ModeOf(const QString& path)
 {
     struct stat info = {};
@@ -194,6 +200,74 @@ private slots:
         QCOMPARE(QDir(pictures.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"shot.png"});
         QVERIFY(!QFileInfo::exists(file));
+    }
+
+    // The target the user was asked about, swapped before the picture is
+    // placed: what is no plain file is refused and stays as it is (a link
+    // stays a link), and nothing is left beside it...
+    void swappedTargetRefused_data()
+    {
+        QTest::addColumn<QString>("swap");
+        QTest::newRow("a link to the null device") << "link:/dev/null";
+        QTest::newRow("a link to a plain file") << "link:$DIR/other.png";
+        QTest::newRow("a dangling link") << "link:$DIR/nowhere.png";
+        QTest::newRow("a FIFO") << "fifo";
+        QTest::newRow("a link to a FIFO") << "link:$DIR/fifo";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("a link to a folder") << "link:$DIR";
+    }
+    void swappedTargetRefused()
+    {
+        QFETCH(QString, swap);
+        QTemporaryDir player;
+        QTemporaryDir pictures;
+        const QString picture = player.filePath("snapshot-1.png");
+        QVERIFY(Put(picture, Png(1000), 0644));
+        QVERIFY(Put(pictures.filePath("other.png"), "another file", 0644));
+        QVERIFY(::mkfifo(QFile::encodeName(pictures.filePath("fifo")).constData(), 0600) == 0);
+        const QString target = pictures.filePath("shot.png");
+        if (swap.startsWith("link:"))
+            QVERIFY(QFile::link(swap.mid(5).replace("$DIR", pictures.path()), target));
+        else if (swap == "fifo")
+            QVERIFY(::mkfifo(QFile::encodeName(target).constData(), 0600) == 0);
+        else
+            QVERIFY(QDir().mkdir(target));
+        const QFileInfo before(target);
+        const QString linkedTo = before.symLinkTarget();
+        QVERIFY(!corvanite::PlaceSnapshot(QFile::encodeName(picture).toStdString(),
+                                          QFile::encodeName(target).toStdString()));
+        const QFileInfo after(target);
+        QCOMPARE(after.isSymLink(), before.isSymLink());
+        QCOMPARE(after.symLinkTarget(), linkedTo);
+        QCOMPARE(after.isDir(), before.isDir());
+        QCOMPARE(Read(pictures.filePath("other.png")), QByteArray("another file"));
+        QVERIFY(QDir(pictures.path()).entryList(QDir::Hidden | QDir::Files | QDir::System)
+                    .filter(".part").isEmpty());
+        QVERIFY(!QFileInfo::exists(picture));
+    }
+    // ...while a plain file or a missing name takes the picture.
+    void plainOrMissingTargetTaken_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("a plain file") << true;
+        QTest::newRow("a missing name") << false;
+    }
+    void plainOrMissingTargetTaken()
+    {
+        QFETCH(bool, existing);
+        QTemporaryDir player;
+        QTemporaryDir pictures;
+        const QString picture = player.filePath("snapshot-1.png");
+        const QByteArray png = Png(1000);
+        QVERIFY(Put(picture, png, 0644));
+        const QString target = pictures.filePath("shot.png");
+        if (existing)
+            QVERIFY(Put(target, "the old picture", 0644));
+        QVERIFY(corvanite::PlaceSnapshot(QFile::encodeName(picture).toStdString(),
+                                         QFile::encodeName(target).toStdString()));
+        QCOMPARE(Read(target), png);
+        QCOMPARE(QDir(pictures.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"shot.png"});
     }
 };
 
