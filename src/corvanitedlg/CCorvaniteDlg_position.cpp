@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <algorithm>
 #include <utility>
 
 // The engine's reading thread: hand the event to the UI thread without
@@ -46,13 +47,33 @@ void CCorvaniteDlg::TakeEngineEvents()
         events.swap(m_events);
         m_eventsQueued = false;
     }
-    bool timeMoved = false;
+    // The display moves with time events, and, so that it never shows what
+    // is not so, at the two events after which none comes: a failed open
+    // shows nothing of the item before, the end shows the end.
+    enum class Show { Nothing, Time, Empty, End } show = Show::Nothing;
     for (const EngineEvent& event : events) {
         // Nothing is shown for an error: the window has no error message.
         m_playback.ReportEvent(event);
-        timeMoved = timeMoved || event.type == kEngineTimeChanged;
+        if (event.type == kEngineTimeChanged)
+            show = Show::Time;
+        else if (event.type == kEngineError)
+            show = Show::Empty;
+        else if (event.type == kEngineEndReached)
+            show = Show::End;
     }
-    if (!timeMoved)
+    // Media that never played (libvlc ends a broken file at once) stands
+    // nowhere, as the playback state has it.
+    if (show == Show::End && m_playback.Time() < 0)
+        show = Show::Empty;
+    if (show == Show::Empty || show == Show::End) {
+        const MediaTime length = show == Show::End ? m_engine.GetLength() : 0;
+        m_length = std::max<MediaTime>(length, 0);
+        m_staticTime->setText(
+            QString::fromStdString(corvanite::FormatTimeText(m_length, m_length)));
+        m_sliderPosition->setValue(m_length > 0 ? 100 : 0);
+        return;
+    }
+    if (show != Show::Time)
         return;
     UpdatePosition();
     // The first position of a new item is news to a screen reader.
@@ -82,6 +103,7 @@ void CCorvaniteDlg::OnPause()
 void CCorvaniteDlg::OnStop()
 {
     m_engine.Stop();
+    m_playback.StopRequested();
     m_length = 0;
     m_sliderPosition->setValue(0);
     const std::u16string text = m_staticTime->text().toStdU16String();

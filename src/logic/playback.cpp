@@ -46,6 +46,7 @@ Changes PlaybackModel::ResetRun()
     m_pausable = false;
     m_unconfirmed = false;
     m_timeSeen = false;
+    m_atEnd = false;
     return changes;
 }
 
@@ -55,6 +56,7 @@ Changes PlaybackModel::Report(PlayerReport report, std::int64_t nowMs)
     Changes changes = 0;
     switch (report) {
     case PlayerReport::Playing:
+        m_atEnd = false;
         if (m_timeSeen)
             changes = SetStatus(PlaybackStatus::Playing, nowMs);
         else
@@ -64,8 +66,27 @@ Changes PlaybackModel::Report(PlayerReport report, std::int64_t nowMs)
         m_unconfirmed = false;
         changes = SetStatus(PlaybackStatus::Paused, nowMs);
         break;
+    case PlayerReport::EndReached: {
+        // Media that played ends at its end, where the time now stands until
+        // it plays again or another opens (libvlc's Stopped follows); broken
+        // media that never played stands nowhere.
+        const bool played = m_timeSeen;
+        const std::int64_t before = m_time;
+        changes = SetStatus(PlaybackStatus::Stopped, nowMs) | ResetRun();
+        if (played && m_length > 0) {
+            m_time = m_length;
+            m_atEnd = true;
+            changes = (changes & ~kTimeChanged) | (m_time != before ? kTimeChanged : 0);
+        }
+        break;
+    }
     case PlayerReport::Stopped:
-    case PlayerReport::EndReached:
+        if (m_atEnd) {
+            changes = SetStatus(PlaybackStatus::Stopped, nowMs);
+            break;
+        }
+        changes = SetStatus(PlaybackStatus::Stopped, nowMs) | ResetRun();
+        break;
     case PlayerReport::Error:
         changes = SetStatus(PlaybackStatus::Stopped, nowMs) | ResetRun();
         break;
@@ -141,6 +162,14 @@ Changes PlaybackModel::ReportPausable(bool pausable)
     const CapabilityWatch watch{*this};
     m_pausable = pausable;
     return watch.Done();
+}
+
+Changes PlaybackModel::StopRequested()
+{
+    if (!m_atEnd)
+        return 0;
+    const CapabilityWatch watch{*this};
+    return ResetRun() | watch.Done();
 }
 
 Changes PlaybackModel::Opened(const std::u16string& address, std::int64_t nowMs)

@@ -88,6 +88,9 @@ public:
     // it plays (handing it over ends the old one without a stop event); what
     // was known of the old one is gone.
     Changes Opened(const std::u16string& address, std::int64_t nowMs);
+    // The user stopped: an item that stands at its end (libvlc says nothing
+    // more) stands nowhere again; one still playing ends with libvlc's Stopped.
+    Changes StopRequested();
     Changes SetVolume(int percent);
     Changes SetFullScreen(bool on);
 
@@ -109,6 +112,7 @@ private:
     bool m_pausable = false;
     bool m_unconfirmed = false;
     bool m_timeSeen = false; // the time has moved in this run
+    bool m_atEnd = false;    // the run played to its end: the time stands there
 };
 
 } // namespace corvanite

@@ -64,6 +64,11 @@ void CPlaybackState::SeekRequested()
     m_model.SeekRequested(Now());
 }
 
+void CPlaybackState::StopRequested()
+{
+    Apply(m_model.StopRequested());
+}
+
 void CPlaybackState::Opened(const QString& address)
 {
     Apply(m_model.Opened(address.toStdU16String(), Now()));

@@ -36,6 +36,7 @@ public:
     void ReportTime(MediaTime time);
     void SeekRequested();
     void Opened(const QString& address);
+    void StopRequested();
     void SetVolume(int percent);
     void SetFullScreen(bool on);
 

@@ -42,6 +42,8 @@ struct Run
                 c = model.Report(PlayerReport::Stopped, now);
             else if (word == "end")
                 c = model.Report(PlayerReport::EndReached, now);
+            else if (word == "userstop")
+                c = model.StopRequested();
             else if (word == "error")
                 c = model.Report(PlayerReport::Error, now);
             else if (word == "time")
@@ -143,7 +145,20 @@ private slots:
             << qint64(500) << 0;
         QTest::newRow("paused") << kClipPlays + "paused" << true << true << qint64(400) << 1;
         QTest::newRow("stopped") << kClipPlays + "stopped" << false << false << qint64(-1) << 2;
-        QTest::newRow("ended") << kClipPlays + "end" << false << false << qint64(-1) << 2;
+        // Played to its end: the time stands at the end (the length), through
+        // libvlc's Stopped, until the user stops, it plays again or another opens.
+        QTest::newRow("ended") << kClipPlays + "end" << false << false << qint64(20000) << 2;
+        QTest::newRow("ended, then libvlc's Stopped")
+            << kClipPlays + "end stopped" << false << false << qint64(20000) << 2;
+        QTest::newRow("ended, then the user's Stop")
+            << kClipPlays + "end stopped userstop" << false << false << qint64(-1) << 2;
+        QTest::newRow("ended, then played again")
+            << kClipPlays + "end stopped playing seekable:1 pausable:1 wait:300 time:250" << true
+            << true << qint64(250) << 3;
+        QTest::newRow("broken media ended: nowhere")
+            << "open seekable:1 pausable:1 length:20000 playing wait:2 end stopped" << false
+            << false << qint64(-1) << 0;
+        QTest::newRow("failed") << kClipPlays + "error" << false << false << qint64(-1) << 2;
         QTest::newRow("the next item") << kClipPlays + "open" << false << false << qint64(-1) << 2;
         QTest::newRow("the seekable flag drops while playing")
             << kClipPlays + "seekable:0" << false << true << qint64(400) << 2;

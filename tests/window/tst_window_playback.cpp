@@ -264,6 +264,47 @@ private slots:
         QVERIFY(server.requestCount("/live.ts") >= 1);
     }
 
+    // A failed open shows nothing of the item before it: the time text and
+    // the trackbar read 0, as the playback state (the media controls, the
+    // screen reader) does.
+    void failedOpenShowsNothingOfTheItemBefore_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("missing") << MediaPath("missing.mp4");
+        QTest::newRow("random bytes") << MediaPath("random.mp4");
+        QTest::newRow("empty file") << MediaPath("empty.mp4");
+    }
+    void failedOpenShowsNothingOfTheItemBefore()
+    {
+        QFETCH(QString, path);
+        OpenClip(MediaPath("clip.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(ElapsedSeconds(W()) >= 1 && Position()->value() > 0, 20000);
+        OpenClip(path);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dlg->Playback().Status(), corvanite::PlaybackStatus::Stopped,
+                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(TimeText(W()), QString("[00:00:00/00:00:00]"), 10000);
+        QCOMPARE(Position()->value(), 0);
+        QCOMPARE(m_dlg->Playback().Time(), MediaTime(-1));
+    }
+
+    // At the end the display shows the end, and agrees with the state.
+    void endShowsTheEnd()
+    {
+        OpenClip(MediaPath("short.mp4"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_dlg->Playback().Status(), corvanite::PlaybackStatus::Playing,
+                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dlg->Playback().Status(), corvanite::PlaybackStatus::Stopped,
+                                  20000);
+        QTRY_COMPARE_WITH_TIMEOUT(TimeText(W()), QString("[00:00:02/00:00:02]"), 5000);
+        QCOMPARE(Position()->value(), 100);
+        QCOMPARE(m_dlg->Playback().Time(), m_dlg->Playback().Length());
+        // Stop then stands nowhere, in the window and the state alike.
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnStop"), Qt::LeftButton);
+        QCOMPARE(TimeText(W()), QString("[00:00:00/00:00:02]"));
+        QCOMPARE(Position()->value(), 0);
+        QCOMPARE(m_dlg->Playback().Time(), MediaTime(-1));
+    }
+
     void badInputLeavesWindowWorking_data()
     {
         QTest::addColumn<QString>("path");
