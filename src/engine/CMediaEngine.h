@@ -45,11 +45,13 @@ struct EngineLimits
     int startTries = 3;
     int startTriesMs = 10000;
     // Media the user wants playing that does not play, or plays with its
-    // time standing still, while the player uses burnMs of processor time
-    // in burnSpanMs (a file that runs on as zeros, a device): the player is
-    // ended and replaced, and the media fails.
+    // time standing still, for burnSpanMs while the player uses processor
+    // time steadily at burnMs in burnSpanMs or more (a file that runs on as
+    // zeros, a device, even slowed down): the player is ended and replaced,
+    // and the media fails. An eighth of a core: a stream waiting on its
+    // server uses a few hundredths.
     int burnSpanMs = 3000;
-    int burnMs = 1500;
+    int burnMs = 375;
     // Closing lets the player release libvlc (its video output, its hold on
     // the screen saver) this long, then ends its process.
     int closeMs = 500;

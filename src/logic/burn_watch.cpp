@@ -8,18 +8,24 @@ bool BurnWatch::Look(std::int64_t atMs, std::int64_t cpuMs, bool progress)
         m_since.reset();
         return false;
     }
-    if (!m_since || cpuMs < m_since->cpuMs || atMs < m_since->atMs) {
-        m_since = Sample{atMs, cpuMs};
+    const Sample now{atMs, cpuMs};
+    if (!m_since || cpuMs < m_last.cpuMs || atMs <= m_last.atMs) {
+        m_since = now;
+        m_last = now;
         return false;
     }
-    const std::int64_t span = atMs - m_since->atMs;
-    if (span < m_spanMs)
+    // Since the look before, at the rate burnMs in spanMs: a quieter stretch
+    // starts the span again from here.
+    const bool steady = (cpuMs - m_last.cpuMs) * m_spanMs >= m_burnMs * (atMs - m_last.atMs);
+    m_last = now;
+    if (!steady) {
+        m_since = now;
         return false;
-    // Over the span as a whole, at the rate burnMs in spanMs; a quiet span
-    // starts the next one, so an old pause does not hide a new burn.
-    const bool burning = (cpuMs - m_since->cpuMs) * m_spanMs >= m_burnMs * span;
-    m_since = Sample{atMs, cpuMs};
-    return burning;
+    }
+    if (atMs - m_since->atMs < m_spanMs)
+        return false;
+    m_since = now;
+    return true;
 }
 
 } // namespace corvanite

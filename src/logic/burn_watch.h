@@ -13,8 +13,12 @@ namespace corvanite {
 class BurnWatch
 {
 public:
-    // Burning: at least burnMs of processor time used over a span of at
-    // least spanMs in which playback made no progress.
+    // Burning: a span of at least spanMs in which playback made no progress
+    // and the player used processor time steadily, at the rate burnMs in
+    // spanMs or more between every two looks. A share of a core held for
+    // the span is a burn whatever its size (a player slowed down burns as
+    // surely); a stream waiting on its server uses next to none, and a
+    // single busy moment (an open) does not last the span.
     BurnWatch(std::int64_t spanMs, std::int64_t burnMs) : m_spanMs(spanMs), m_burnMs(burnMs) {}
 
     // Forgets what was seen (another player, another media).
@@ -34,6 +38,7 @@ private:
     const std::int64_t m_spanMs;
     const std::int64_t m_burnMs;
     std::optional<Sample> m_since; // the start of the span with no progress
+    Sample m_last{};               // the look before, within that span
 };
 
 } // namespace corvanite

@@ -1,6 +1,7 @@
 // The playback model and the rules of the desktop's media controls: what a
 // sequence of libvlc reports leaves, and what a client's numbers become.
 #include "mpris_rules.h"
+#include "burn_watch.h"
 #include "playback.h"
 
 #include <QtTest>
@@ -268,6 +269,66 @@ private slots:
         QCOMPARE(got.value_or(-1), percent);
         if (got)
             QCOMPARE(mpris::VolumePercent(mpris::VolumeFraction(*got)), got);
+    }
+
+    // The player's processor time, looked at four times a span of 3 s while
+    // the media wanted playing stands still: what must be ended...
+    void burnEnded_data()
+    {
+        QTest::addColumn<int>("permille"); // of a core, between every two looks
+        QTest::newRow("a full core") << 1000;
+        QTest::newRow("half a core") << 500;
+        QTest::newRow("a player slowed to a fifth") << 200;
+        QTest::newRow("just over an eighth of a core") << 130;
+    }
+    void burnEnded()
+    {
+        QFETCH(int, permille);
+        corvanite::BurnWatch watch(3000, 375);
+        std::int64_t at = 1000, cpu = 20000;
+        int looks = 0;
+        bool burning = watch.Look(at, cpu, false);
+        while (!burning && looks < 40) {
+            at += 750;
+            cpu += 750 * permille / 1000;
+            burning = watch.Look(at, cpu, false);
+            ++looks;
+        }
+        QVERIFY(burning);
+        // Within a span and a look of its start.
+        QVERIFY2(looks <= 5, qPrintable(QString::number(looks)));
+    }
+    // ...and what must not: each for a minute of looks.
+    void burnLetThrough_data()
+    {
+        QTest::addColumn<QString>("first"); // the share at the first looks, once
+        QTest::addColumn<QString>("then");  // then at each look, repeated
+        QTest::addColumn<bool>("progress");
+        QTest::newRow("a stream waiting on its server") << "" << "20" << false;
+        QTest::newRow("just under an eighth") << "" << "120" << false;
+        QTest::newRow("a full core, playing") << "" << "1000" << true;
+        QTest::newRow("a second's burst at the open, then waiting") << "1000 1000" << "10" << false;
+        QTest::newRow("a busy look in every four") << "" << "1000 0 0 0" << false;
+        QTest::newRow("busy three looks of four") << "" << "1000 1000 1000 0" << false;
+    }
+    void burnLetThrough()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, then);
+        QFETCH(bool, progress);
+        const QStringList once = first.split(' ', Qt::SkipEmptyParts);
+        const QStringList repeated = then.split(' ');
+        corvanite::BurnWatch watch(3000, 375);
+        std::int64_t at = 1000, cpu = 20000;
+        QVERIFY(!watch.Look(at, cpu, progress));
+        for (int look = 0; look < 80; ++look) {
+            const QString& share = look < once.size()
+                                       ? once[look]
+                                       : repeated[(look - once.size()) % repeated.size()];
+            at += 750;
+            cpu += 750 * share.toInt() / 1000;
+            QVERIFY2(!watch.Look(at, cpu, progress), qPrintable(QString::number(look)));
+        }
     }
 
     void seek_data()
