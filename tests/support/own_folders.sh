@@ -18,5 +18,5 @@ tmp=$(mktemp -d "$base/t.XXXXXX")
 ln -s "$tmp" "$root/tmp"
 export HOME="$root/home" XDG_CONFIG_HOME="$root/config" XDG_CACHE_HOME="$root/cache" \
     XDG_DATA_HOME="$root/data" XDG_STATE_HOME="$root/state" XDG_RUNTIME_DIR="$root/runtime" \
-    TMPDIR="$tmp" CORVANITE_OWN_TEMP=1
+    TMPDIR="$tmp" CORVANITE_OWN_TEMP=1 CORVANITE_TEST_ROOT="$base"
 exec "$@"

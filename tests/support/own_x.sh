@@ -6,8 +6,14 @@ set -u
 fifo_dir=$(mktemp -d "${TMPDIR:-/tmp}/own_x.XXXXXX")
 trap 'kill "$xvfb" 2> /dev/null; wait "$xvfb" 2> /dev/null; rm -rf "$fifo_dir"' EXIT
 mkfifo "$fifo_dir/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3> "$fifo_dir/display" > /dev/null 2>&1 &
+# One server of the run starts at a time: two that look for a free number
+# at once could both take it, and the one that ends first takes the other's
+# socket with it. The lock is the run's (own_folders.sh names its folder).
+exec 8> "${CORVANITE_TEST_ROOT:-${TMPDIR:-/tmp}}/.x-start"
+flock 8
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3> "$fifo_dir/display" 8>&- > /dev/null 2>&1 &
 xvfb=$!
 # The server writes its display number once it accepts clients.
 read -r number < "$fifo_dir/display" || { echo "own_x: Xvfb did not start" >&2; exit 1; }
+exec 8>&-
 DISPLAY=":$number" "$@"
