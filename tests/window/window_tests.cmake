@@ -8,10 +8,10 @@ corvanite_add_test(tst_window_controls SOURCES window/tst_window_controls.cpp wi
 corvanite_add_test(tst_dialog_input SOURCES window/tst_dialog_input.cpp
                    LIBS corvanite_windows corvanite_engine_double corvanite_test_support
                    OWN_X LABELS "window")
-# On real libvlc: what bounds a time runs alone; the rest, on an X server of
-# its own, beside other tests.
+# On real libvlc: what bounds a time runs as a timed test; the rest beside
+# other tests. Each on an X server of its own.
 corvanite_add_test(tst_window_vlc SOURCES window/tst_window_vlc.cpp window/vlc_window_fixture.h
-                   window/window_fixture.h MEDIA
+                   window/window_fixture.h MEDIA TIMED COST 50
                    LIBS corvanite_windows corvanite_engine corvanite_test_support
                    LABELS "window;vlc")
 # A seeded random run of the window's handlers: also built with both
@@ -25,15 +25,16 @@ corvanite_add_test(tst_window_playback SOURCES window/tst_window_playback.cpp
                    LIBS corvanite_windows corvanite_engine corvanite_test_support
                    LABELS "window;vlc")
 if(TARGET corvanite-page)
-    # The hostile pages time the player's answer: they run alone. The ordinary
+    # The hostile pages time the player's answer: a timed test. The ordinary
     # ads time nothing and count only their page's CPU (a third of a core at
-    # most): on an X server of their own, beside one other test on the other
-    # core, they cost what they cost alone. What a page can reach times
-    # nothing either, and has an X server (and so a clipboard) of its own.
+    # most) against the guard's budget in a window of wall time: they take
+    # the timed tests' lock too, so that a hostile page spinning a core is
+    # never beside them. What a page can reach times nothing. Each has an X
+    # server (and so a clipboard) of its own.
     foreach(page_test tst_adwindow tst_pageads tst_pagereach)
-        set(own_x "")
-        if(NOT page_test STREQUAL "tst_adwindow")
-            set(own_x OWN_X)
+        set(own_x OWN_X)
+        if(page_test STREQUAL "tst_adwindow")
+            set(own_x TIMED COST 90)
         endif()
         corvanite_add_test(${page_test} SOURCES window/${page_test}.cpp window/window_fixture.h window/page_fixture.h
                            LIBS corvanite_windows corvanite_engine_double corvanite_test_support
@@ -47,7 +48,8 @@ if(TARGET corvanite-page)
                                CORVANITE_DRAG_SOURCE="$<TARGET_FILE:drag_source>")
     add_dependencies(tst_pagereach drag_source)
     # The ordinary ads play clips made by the media fixture.
-    set_tests_properties(tst_pageads PROPERTIES FIXTURES_REQUIRED media)
+    set_tests_properties(tst_pageads PROPERTIES FIXTURES_REQUIRED media
+                         RESOURCE_LOCK corvanite_timed)
 endif()
 # The desktop's media controls, on a session bus of the test's own.
 # Neither it nor the next times the UI: each runs on an X server of its own.
