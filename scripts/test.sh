@@ -37,13 +37,17 @@ run_x() { xvfb-run -a -s "-screen 0 1920x1080x24" "$@"; }
 phase_start=$(date +%s)
 phase_end() { now=$(date +%s); echo "== $1: $((now - phase_start)) s"; phase_start=$now; }
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANITE_SANITIZE=address
+# The sanitizer builds are never shipped: each compiles as a unity build with
+# line tables only for debug information (their reports keep file and
+# line), a fifth less time than file by file with full debug information.
+sanitizer_build="-DCMAKE_BUILD_TYPE=Debug -DCMAKE_UNITY_BUILD=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1"
+cmake -S . -B build-asan -G Ninja $sanitizer_build -DCORVANITE_SANITIZE=address
 cmake --build build-asan -j "$jobs" --target asan_targets
 run_x ctest --test-dir build-asan --output-on-failure -j "$jobs" -L teardown
 phase_end "AddressSanitizer build and tests"
 
 # Qt WebEngine is left out of this build: Chromium cannot run under it.
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCORVANITE_SANITIZE=thread
+cmake -S . -B build-tsan -G Ninja $sanitizer_build -DCORVANITE_SANITIZE=thread
 cmake --build build-tsan -j "$jobs" --target tsan_targets
 run_x ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L events
 phase_end "ThreadSanitizer build and tests"
