@@ -77,6 +77,7 @@ CCorvaniteDlg::CCorvaniteDlg(QWidget* parent) : QDialog(parent)
     SetUpControls();
     ConnectControls();
     OnInitDialog();
+    PlaceAtStart();
 }
 
 CCorvaniteDlg::~CCorvaniteDlg()

@@ -131,6 +131,8 @@ private:
     void ShowAdWindowNow();
     // The page window's outer frame at the work area's bottom-right corner.
     void PlaceAdWindow();
+    // Before the first show: where the page window at the corner leaves room.
+    void PlaceAtStart();
     // Runs ask (which shows a modal dialog) unless another one runs.
     void AskOnce(const std::function<void()>& ask);
     bool RunFileDialog(const QString& startDir, QString* file);

@@ -203,6 +203,23 @@ void CCorvaniteDlg::ShowAdWindowNow()
             [this] { PlaceAdWindow(); });
 }
 
+void CCorvaniteDlg::PlaceAtStart()
+{
+    if (!m_adWindow || !QGuiApplication::primaryScreen())
+        return;
+    // Room for the frames the window manager has yet to draw around both:
+    // borders beside, title bars above.
+    constexpr corvanite::Size kFrameRoom{12, 40};
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const std::optional<corvanite::Point> at = corvanite::MainWindowPlacement(
+        {work.left(), work.top(), work.left() + work.width(), work.top() + work.height()},
+        {width(), height()}, {m_adWindow->width(), m_adWindow->height()}, kFrameRoom);
+    // A position of ours before the first show is honoured by window
+    // managers (it is the program's); without room, theirs stands.
+    if (at)
+        move(at->x, at->y);
+}
+
 void CCorvaniteDlg::PlaceAdWindow()
 {
     CDialogAD* ad = m_adWindow;

@@ -1,5 +1,7 @@
 #include "geometry.h"
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace corvanite {
@@ -61,6 +63,23 @@ LayoutPlan PlanLayout(int cx, int cy, Size currentClient, Size lastClient, const
 Point BottomRightPlacement(const Rect& workArea, Size window)
 {
     return Point{workArea.right - window.width, workArea.bottom - window.height};
+}
+
+std::optional<Point> MainWindowPlacement(const Rect& workArea, Size main, Size page, Size margin)
+{
+    const int w = workArea.Width();
+    const int h = workArea.Height();
+    // Centred in what is left of the work area, within it where it is larger.
+    const auto centre = [](int start, int room, int size) {
+        return start + std::max(0, (room - size) / 2);
+    };
+    if (main.width + page.width + 2 * margin.width <= w)
+        return Point{centre(workArea.left, w - page.width, main.width),
+                     centre(workArea.top, h, main.height)};
+    if (main.height + page.height + 2 * margin.height <= h)
+        return Point{centre(workArea.left, w, main.width),
+                     centre(workArea.top, h - page.height, main.height)};
+    return std::nullopt;
 }
 
 } // namespace corvanite

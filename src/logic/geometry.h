@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace corvanite {
 
@@ -72,5 +73,13 @@ struct Point
     bool operator==(const Point& o) const { return x == o.x && y == o.y; }
 };
 Point BottomRightPlacement(const Rect& workArea, Size window);
+
+// Where the main window goes at start, so that the page window at the work
+// area's bottom-right corner covers none of it: centred beside the page
+// window, or above it, leaving at least margin (its width beside, its
+// height above) on each side for frames the window manager has yet to draw.
+// No value where the work area has no room for both: the window manager's
+// placement stands.
+std::optional<Point> MainWindowPlacement(const Rect& workArea, Size main, Size page, Size margin);
 
 } // namespace corvanite

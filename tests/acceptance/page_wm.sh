@@ -44,22 +44,27 @@ work_corner() {
 at_corner() { [ "$(outer_corner "$ad")" = "$(work_corner)" ]; }
 says() { at_corner && echo "yes" || echo "no: frame to $(outer_corner "$ad"), work area to $(work_corner)"; }
 
-failures=0
-row() { # WM: runs the checks, prints the row
+# A desktop of the window manager WM on a nested X server of SIZE (WxH).
+# usage: start_desktop WM SIZE
+start_desktop() {
     wm=$1
+    # One X server of the run starts at a time (see tests/support/own_x.sh).
+    exec 8> "${CORVANITE_TEST_ROOT:-${TMPDIR:-/tmp}}/.x-start"
+    flock 8
     exec 3> "$work/hostfd"
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp > /dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 8>&- > /dev/null 2>&1 &
     xvfb_pid=$!
     exec 3>&-
     poll 100 test -s "$work/hostfd" || fail "no X server"
     host=":$(cat "$work/hostfd")"
     exec 3> "$work/displayfd"
-    DISPLAY=$host Xephyr -displayfd 3 -screen 1600x1000 -resizeable -nolisten tcp \
-        > /dev/null 2>&1 &
+    DISPLAY=$host Xephyr -displayfd 3 -screen "$2" -resizeable -nolisten tcp \
+        8>&- > /dev/null 2>&1 &
     xephyr_pid=$!
     exec 3>&-
     poll 100 test -s "$work/displayfd" || fail "no nested X server"
     export DISPLAY=":$(cat "$work/displayfd")"
+    exec 8>&-
     # xfwm4 reads its settings from xfconfd, started on the session bus.
     start_session_bus
     case $wm in
@@ -71,6 +76,20 @@ row() { # WM: runs the checks, prints the row
     poll 100 wm_ready || fail "$wm did not start"
     sleep 0.5
 
+}
+stop_desktop() {
+    kill "$pid" 2> /dev/null || true
+    wait "$pid" 2> /dev/null || true
+    pid=""
+    kill "$wm_pid" "$bus_pid" "$xephyr_pid" "$xvfb_pid" 2> /dev/null || true
+    wait "$wm_pid" "$bus_pid" "$xephyr_pid" "$xvfb_pid" 2> /dev/null || true
+    wm_pid="" bus_pid="" xephyr_pid="" xvfb_pid=""
+    rm -f "$work/displayfd" "$work/hostfd"
+}
+
+failures=0
+row() { # WM: runs the checks, prints the row
+    start_desktop "$1" 1600x1000
     CORVANITE_AD_HOST=127.0.0.1:1 QT_QPA_PLATFORM=xcb "$app" > "$work/log" 2>&1 &
     pid=$!
     main=$(find_window '^Corvanite$') || fail "$wm: main window did not appear"
@@ -127,13 +146,7 @@ row() { # WM: runs the checks, prints the row
     shrunk() { [ "$(outer_corner "$ad")" = "1280 800" ]; }
     poll 50 shrunk && shrink=yes || shrink="no: frame to $(outer_corner "$ad"), screen $(xdpyinfo | sed -n 's/.*dimensions: *\([0-9x]*\).*/\1/p')"
 
-    kill "$pid" 2> /dev/null || true
-    wait "$pid" 2> /dev/null || true
-    pid=""
-    kill "$wm_pid" "$bus_pid" "$xephyr_pid" "$xvfb_pid" 2> /dev/null || true
-    wait "$wm_pid" "$bus_pid" "$xephyr_pid" "$xvfb_pid" 2> /dev/null || true
-    wm_pid="" bus_pid="" xephyr_pid="" xvfb_pid=""
-    rm -f "$work/displayfd" "$work/hostfd"
+    stop_desktop
 
     echo "| $wm | $hints | $corner | $focus | $front | $minimised | $restored | $panel | $back | $shrink |"
     for v in "$hints" "$corner" "$focus" "$front" "$minimised" "$restored" "$panel" "$back" "$shrink"; do
@@ -141,9 +154,61 @@ row() { # WM: runs the checks, prints the row
     done
 }
 
+# The outer frame's "left top right bottom".
+outer_rect() {
+    eval "$(xwininfo -id "$1" | sed -n \
+        's/.*Absolute upper-left X: *\(-*[0-9]*\)/cx=\1/p; s/.*Absolute upper-left Y: *\(-*[0-9]*\)/cy=\1/p; s/^ *Width: *\([0-9]*\)/cw=\1/p; s/^ *Height: *\([0-9]*\)/ch=\1/p')"
+    set -- $(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+    echo "$((cx - $1)) $((cy - $3)) $((cx + cw + $2)) $((cy + ch + $4))"
+}
+overlap() { # RECT RECT: the two outer frames share a pixel
+    set -- $1 $2
+    [ "$1" -lt "$7" ] && [ "$5" -lt "$3" ] && [ "$2" -lt "$8" ] && [ "$6" -lt "$4" ]
+}
+on_screen() { # RECT W H: wholly on the screen
+    set -- $1 $2 $3
+    [ "$1" -ge 0 ] && [ "$2" -ge 0 ] && [ "$3" -le "$5" ] && [ "$4" -le "$6" ]
+}
+# At start on a screen of SIZE: where there is room for both (ROOM yes) the
+# main window is wholly on the screen and clear of the page window; where
+# there is none, the window manager places it (the decision's table is
+# tst_geometry's), and it shows on the screen. The page window is at the
+# corner either way.
+placement() { # WM SIZE ROOM
+    start_desktop "$1" "$2"
+    CORVANITE_AD_HOST=127.0.0.1:1 QT_QPA_PLATFORM=xcb "$app" > "$work/log" 2>&1 &
+    pid=$!
+    main=$(find_window '^Corvanite$') || fail "$wm: main window did not appear"
+    ad=$(find_window '^Dialog$') || fail "$wm: page window did not appear"
+    poll 100 framed "$ad" && poll 100 framed "$main" || fail "$wm: the windows were not framed"
+    poll 30 at_corner || true
+    sleep 0.3
+    w=${2%x*} h=${2#*x}
+    m=$(outer_rect "$main") a=$(outer_rect "$ad")
+    verdict=yes
+    if [ "$3" = yes ]; then
+        overlap "$m" "$a" && verdict="no: main $m, page $a"
+        on_screen "$m" "$w" "$h" || verdict="no: off the screen: main $m"
+    else
+        overlap "$m" "0 0 $w $h" || verdict="no: not on the screen: main $m"
+    fi
+    viewable "$main" || verdict="no: the main window is not shown"
+    at_corner || verdict="no: the page window is not at the corner ($a)"
+    stop_desktop
+    echo "| $1 | $2 | $verdict |"
+    [ "$verdict" = yes ] || failures=$((failures + 1))
+}
+
 echo "| window manager | owned, out of task bar and pager | frame at the corner | the player keeps the keyboard | in front after a click on the player | hidden with the player minimised | back on restore | at the corner with a 40 px panel | back when the panel goes | at the corner of a screen shrunk to 1280 x 800 |"
 echo "|---|---|---|---|---|---|---|---|---|---|"
 row openbox
 row xfwm4
+echo
+echo "| window manager | screen | at start, the main window clear of the page window where both fit, else the window manager's |"
+echo "|---|---|---|"
+for wm in openbox xfwm4; do
+    placement "$wm" 1920x1080 yes
+    placement "$wm" 1280x720 no
+done
 [ "$failures" -eq 0 ] || fail "$failures checks failed"
 echo "1 passed, 0 failed"

@@ -150,6 +150,49 @@ private slots:
         QCOMPARE(p.x + window.width, work.right);
         QCOMPARE(p.y + window.height, work.bottom);
     }
+
+    // The main window at start, where the page window at the corner leaves it
+    // room: beside it, above it, or (no room for both) where the window
+    // manager puts it.
+    void mainWindowPlacement_data()
+    {
+        QTest::addColumn<Rect>("work");
+        QTest::addColumn<bool>("placed");
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        // The player's sizes under Debian's default fonts.
+        QTest::newRow("1920x1080: beside") << Rect{0, 0, 1920, 1080} << true << 22 << 198;
+        QTest::newRow("1920x1080 with a bottom panel: beside")
+            << Rect{0, 0, 1920, 1040} << true << 22 << 178;
+        QTest::newRow("second screen origin: beside")
+            << Rect{1920, 0, 3840, 1080} << true << 1942 << 198;
+        QTest::newRow("1280x1200: above") << Rect{0, 0, 1280, 1200} << true << 93 << 56;
+        QTest::newRow("1280x720: the window manager's") << Rect{0, 0, 1280, 720} << false << 0 << 0;
+        QTest::newRow("1600x1000: the window manager's")
+            << Rect{0, 0, 1600, 1000} << false << 0 << 0;
+    }
+    void mainWindowPlacement()
+    {
+        QFETCH(Rect, work);
+        QFETCH(bool, placed);
+        QFETCH(int, x);
+        QFETCH(int, y);
+        const Size main{1094, 684};
+        const Size page{781, 403};
+        const Size margin{12, 40};
+        const std::optional<Point> p = MainWindowPlacement(work, main, page, margin);
+        QCOMPARE(p.has_value(), placed);
+        if (!placed)
+            return;
+        QCOMPARE(p->x, x);
+        QCOMPARE(p->y, y);
+        // Inside the work area, and clear of the page window with the margin.
+        const Point corner = BottomRightPlacement(work, page);
+        QVERIFY(p->x >= work.left && p->y >= work.top);
+        QVERIFY(p->x + main.width <= work.right && p->y + main.height <= work.bottom);
+        QVERIFY(p->x + main.width + margin.width <= corner.x ||
+                p->y + main.height + margin.height <= corner.y);
+    }
 };
 
 QTEST_APPLESS_MAIN(TstGeometry)
