@@ -76,6 +76,19 @@ QList<qint64> Players()
     return testsupport::LiveDescendants(QCoreApplication::applicationPid(), "corvanite-play");
 }
 
+// The one player now, or -1; and the one player if it is not old. Each reads
+// the process list once: two reads may see two lists while players change.
+qint64 OnlyPlayer()
+{
+    const QList<qint64> players = Players();
+    return players.size() == 1 ? players[0] : -1;
+}
+qint64 NewPlayer(qint64 old)
+{
+    const qint64 now = OnlyPlayer();
+    return now != old ? now : -1;
+}
+
 // The words of a process's command line.
 QList<QByteArray> CommandLine(qint64 pid)
 {
@@ -260,7 +273,7 @@ private slots:
         QVERIFY(!folder.isEmpty());
         engine->TakeSnapshot(pictures.filePath(QStringLiteral("shot.png")).toStdU16String());
         QCOMPARE(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(Players().size() == 1 && Players()[0] != pid, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(NewPlayer(pid) > 0, 5000);
         QTRY_VERIFY(!QFileInfo::exists(folder));
         engine.reset();
         const QStringList left =
@@ -289,7 +302,8 @@ private slots:
         server.addRedirect(QStringLiteral("/clip"), location);
         auto engine = Engine(CORVANITE_PLAYER_PROGRAM);
         QTRY_COMPARE(Players().size(), 1);
-        const qint64 pid = Players()[0];
+        const qint64 pid = OnlyPlayer();
+        QVERIFY(pid > 0);
         const qint64 cpuBefore = testsupport::ProcessCpuMs(pid);
         Play(*engine, server.url(QStringLiteral("/clip")));
         QTRY_VERIFY_WITH_TIMEOUT(Record::The().Errors() >= 1, 10000);
@@ -309,13 +323,14 @@ private slots:
     {
         auto engine = Engine(CORVANITE_PLAYER_PROGRAM);
         QTRY_COMPARE(Players().size(), 1);
-        const qint64 first = Players()[0];
+        const qint64 first = OnlyPlayer();
+        QVERIFY(first > 0);
         Play(*engine, MediaPath("sparse.mkv"));
         QTRY_VERIFY_WITH_TIMEOUT(Record::The().Errors() >= 1, 30000);
         QCOMPARE(Record::The().Matching(QStringLiteral("^player %1 ended: it burned").arg(first))
                      .size(),
                  1);
-        QTRY_VERIFY_WITH_TIMEOUT(Players().size() == 1 && Players()[0] != first, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(NewPlayer(first) > 0, 5000);
         Play(*engine, MediaPath("clip.mp4"));
         QTRY_VERIFY_WITH_TIMEOUT(Record::The().Time() > 300, 20000);
     }
@@ -331,8 +346,8 @@ private slots:
         const QList<qint64> first = Players();
         QCOMPARE(first.size(), 1);
         QCOMPARE(::kill(static_cast<pid_t>(first[0]), SIGKILL), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(Players().size() == 1 && Players()[0] != first[0], 5000);
-        const qint64 second = Players()[0];
+        qint64 second = -1;
+        QTRY_VERIFY_WITH_TIMEOUT((second = NewPlayer(first[0])) > 0, 5000);
         Record::The().Clear();
         engine->Play();
         QTRY_VERIFY_WITH_TIMEOUT(Record::The().Time() > 300, 20000);
