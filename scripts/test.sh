@@ -32,7 +32,8 @@ export HOME="$run_root/.script/home" TMPDIR="$run_root/.script/tmp" \
 # Chromium's sandbox refuses to run as root (CI is root): tests turn it off then.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 jobs=$(nproc)
-run_x() { xvfb-run -a -s "-screen 0 1920x1080x24" "$@"; }
+# No reset when the last client leaves: one connecting meanwhile is refused.
+run_x() { xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$@"; }
 # How long each phase took, printed as it ends.
 phase_start=$(date +%s)
 phase_end() { now=$(date +%s); echo "== $1: $((now - phase_start)) s"; phase_start=$now; }

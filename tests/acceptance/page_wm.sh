@@ -52,13 +52,13 @@ start_desktop() {
     exec 8> "${CORVANITE_TEST_ROOT:-${TMPDIR:-/tmp}}/.x-start"
     flock 8
     exec 3> "$work/hostfd"
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 8>&- > /dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 8>&- > /dev/null 2>&1 &
     xvfb_pid=$!
     exec 3>&-
     poll 100 test -s "$work/hostfd" || fail "no X server"
     host=":$(cat "$work/hostfd")"
     exec 3> "$work/displayfd"
-    DISPLAY=$host Xephyr -displayfd 3 -screen "$2" -resizeable -nolisten tcp \
+    DISPLAY=$host Xephyr -displayfd 3 -screen "$2" -resizeable -nolisten tcp -noreset \
         8>&- > /dev/null 2>&1 &
     xephyr_pid=$!
     exec 3>&-

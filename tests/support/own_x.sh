@@ -11,9 +11,20 @@ mkfifo "$fifo_dir/display"
 # socket with it. The lock is the run's (own_folders.sh names its folder).
 exec 8> "${CORVANITE_TEST_ROOT:-${TMPDIR:-/tmp}}/.x-start"
 flock 8
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3> "$fifo_dir/display" 8>&- > /dev/null 2>&1 &
+# No reset when the last client leaves: a client connecting during one (the
+# player while a poll's xdotool disconnects) is refused.
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3> "$fifo_dir/display" 8>&- \
+    > "$fifo_dir/xvfb.log" 2>&1 &
 xvfb=$!
 # The server writes its display number once it accepts clients.
 read -r number < "$fifo_dir/display" || { echo "own_x: Xvfb did not start" >&2; exit 1; }
 exec 8>&-
-DISPLAY=":$number" "$@"
+status=0
+DISPLAY=":$number" "$@" || status=$?
+# A test that failed says how its server fared.
+if [ "$status" -ne 0 ]; then
+    kill -0 "$xvfb" 2> /dev/null && echo "own_x: Xvfb :$number still runs" ||
+        echo "own_x: Xvfb :$number has ended"
+    tail -n 20 "$fifo_dir/xvfb.log"
+fi
+exit "$status"
