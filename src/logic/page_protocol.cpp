@@ -191,7 +191,10 @@ std::string ChromiumSwitches(std::string_view flags)
             v8.append(word.substr(kV8.size())).append(1, '\t');
     });
     // Ours last: of a flag given twice, V8 takes the last.
-    return kept.append("--no-unsandboxed-zygote ").append(kV8).append(v8).append("--jitless");
+    return kept.append("--no-unsandboxed-zygote --disable-dev-shm-usage ")
+        .append(kV8)
+        .append(v8)
+        .append("--jitless");
 }
 
 } // namespace pagehelper

@@ -86,7 +86,9 @@ std::string DropDebuggingFlags(std::string_view flags, bool& dropped);
 // zygote for unsandboxed processes, which the page never has (Qt WebEngine
 // runs Chromium's GPU, network and audio services in the helper itself):
 // about 9 MiB of the page's weight. The renderers keep their zygote and
-// their sandbox. V8's flags are one switch, which Chromium takes once: the
+// their sandbox. Chromium's anonymous shared-memory files go to the
+// temporary folder rather than /dev/shm (the helper points it at its private
+// folder): one that a killed process leaves goes with that folder. V8's flags are one switch, which Chromium takes once: the
 // user's V8 flags and ours are joined in it, by a tab (Qt WebEngine splits
 // the variable at spaces, V8 its flags at any blank).
 std::string ChromiumSwitches(std::string_view flags);

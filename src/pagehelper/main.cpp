@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QQuickWindow>
 #include <QSocketNotifier>
@@ -167,6 +168,12 @@ int main(int argc, char** argv)
     QTemporaryDir storage(QDir::tempPath() + QLatin1Char('/') + QLatin1String(kStoragePrefix) +
                           QString::number(QCoreApplication::applicationPid()) +
                           QStringLiteral("-XXXXXX"));
+    // Chromium's shared-memory files (--disable-dev-shm-usage) and whatever
+    // else its processes make in the temporary folder go to the private one:
+    // a process killed as it made one (the player dying as the page starts)
+    // leaves nothing in /dev/shm. Before Qt WebEngine starts them.
+    if (storage.isValid())
+        qputenv("TMPDIR", QFile::encodeName(storage.path()));
     QWindow* host = QWindow::fromWinId(options.parent);
     auto* view = new AdWebView(options.limits, storage.isValid() ? storage.path() : QString());
     ExposeToAssistiveTechnology(view);

@@ -353,28 +353,28 @@ private slots:
         QTest::addColumn<QString>("flags");
         QTest::addColumn<QString>("switches");
         QTest::newRow("none") << ""
-                              << "--no-unsandboxed-zygote --js-flags=--jitless";
+                              << "--no-unsandboxed-zygote --disable-dev-shm-usage --js-flags=--jitless";
         QTest::newRow("the user's, first")
             << "--lang=fr --force-device-scale-factor=2"
-            << "--lang=fr --force-device-scale-factor=2 --no-unsandboxed-zygote "
+            << "--lang=fr --force-device-scale-factor=2 --no-unsandboxed-zygote --disable-dev-shm-usage "
                "--js-flags=--jitless";
         QTest::newRow("the user's V8 flags, joined with ours")
             << "--js-flags=--expose-gc"
-            << "--no-unsandboxed-zygote --js-flags=--expose-gc\t--jitless";
+            << "--no-unsandboxed-zygote --disable-dev-shm-usage --js-flags=--expose-gc\t--jitless";
         QTest::newRow("the JIT turned on again, before ours")
             << "--js-flags=--no-jitless"
-            << "--no-unsandboxed-zygote --js-flags=--no-jitless\t--jitless";
+            << "--no-unsandboxed-zygote --disable-dev-shm-usage --js-flags=--no-jitless\t--jitless";
         QTest::newRow("two V8 switches, in order, among others, runs of blanks")
             << "  --js-flags=--a  --lang=fr --js-flags=--b "
-            << "--lang=fr --no-unsandboxed-zygote --js-flags=--a\t--b\t--jitless";
+            << "--lang=fr --no-unsandboxed-zygote --disable-dev-shm-usage --js-flags=--a\t--b\t--jitless";
         QTest::newRow("a tab within a word, which Qt WebEngine leaves in it")
             << "--js-flags=--a\t--b"
-            << "--no-unsandboxed-zygote --js-flags=--a\t--b\t--jitless";
+            << "--no-unsandboxed-zygote --disable-dev-shm-usage --js-flags=--a\t--b\t--jitless";
         QTest::newRow("an empty V8 switch") << "--js-flags="
-                                            << "--no-unsandboxed-zygote --js-flags=--jitless";
+                                            << "--no-unsandboxed-zygote --disable-dev-shm-usage --js-flags=--jitless";
         QTest::newRow("a value naming V8's switch")
             << "--user-agent=--js-flags=x"
-            << "--user-agent=--js-flags=x --no-unsandboxed-zygote --js-flags=--jitless";
+            << "--user-agent=--js-flags=x --no-unsandboxed-zygote --disable-dev-shm-usage --js-flags=--jitless";
     }
     void chromiumSwitches()
     {
