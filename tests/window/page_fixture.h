@@ -342,6 +342,26 @@ public:
     }
 
     qint64 CpuMs() const { return m_usedMs; }
+    qint64 ElapsedMs() const { return m_clock.elapsed(); }
+    // The first window of windowMs in which the page used more than budgetMs:
+    // when it began (ms since the watch began) and the CPU used before it.
+    // On an idle machine a spinning page's first such window begins at once;
+    // on a full one, whenever it got its share. None: startWallMs -1.
+    struct Over
+    {
+        qint64 startWallMs = -1;
+        qint64 usedBeforeMs = 0;
+    };
+    Over FirstOver(qint64 windowMs, qint64 budgetMs) const
+    {
+        for (int end = 0, begin = 0; end < m_points.size(); ++end) {
+            while (m_points[end].wallMs - m_points[begin].wallMs > windowMs)
+                ++begin;
+            if (m_points[end].usedMs - m_points[begin].usedMs > budgetMs)
+                return {m_points[begin].wallMs, m_points[begin].usedMs};
+        }
+        return {};
+    }
     qint64 PeakMiB() const { return m_peakMiB; }
     qint64 WorstWithinMs(qint64 windowMs) const
     {

@@ -34,6 +34,16 @@ const pagehelper::PageLimits kLimits = [] {
     return limits;
 }();
 
+// On a machine whose every core is taken (a CPU load beside the suite), a
+// page at the helper's nice 10 may never get its budget's worth: the guard's
+// rule is then that it stays. True when the page stayed under the budget in
+// every window the test saw, with a quarter's margin for the guard's own
+// samples (every 200 ms, where the test's are every 100).
+bool HeldUnderBudget(const PageCost& cost)
+{
+    return cost.WorstWithinMs(kLimits.cpuWindowMs) * 4 < kLimits.cpuBudgetMs * 5;
+}
+
 // The UI thread answers a timer within a few event-loop turns.
 bool Responsive(int withinMs)
 {
@@ -414,8 +424,20 @@ private slots:
         CDialogAD* ad = AdOf(dlg.get());
         QTRY_VERIFY_WITH_TIMEOUT(HelperPid(ad), 5000);
         const qint64 helper = HelperPid(ad);
+        bool heldByMachine = false;
         if (fallback) {
-            QVERIFY(Shows(ad, kFallbackTitle, kLimits.stallMs + kLimits.cpuWindowMs + 8000));
+            PageCost cost(helper);
+            const bool gaveWay = cost.WatchUntil([&] { return ShowsFallback(ad); },
+                                                 kLimits.stallMs + kLimits.cpuWindowMs + 8000);
+            if (!gaveWay) {
+                // A full machine held the spinning page under its budget.
+                QVERIFY2(HeldUnderBudget(cost),
+                         qPrintable(QString("%1 ms in a window, and the page stayed")
+                                        .arg(cost.WorstWithinMs(kLimits.cpuWindowMs))));
+                qInfo("the machine held the page to %lld ms of CPU in any window: it stays",
+                      cost.WorstWithinMs(kLimits.cpuWindowMs));
+                heldByMachine = true;
+            }
         } else {
             QVERIFY(Shows(ad, "done", 20000));
             if (click)
@@ -423,8 +445,10 @@ private slots:
         }
         // The renderer rests, while what the script started has its time to
         // act: under a fifth of a core over 1.5 s.
-        QVERIFY2(RendererCpuOver(helper, 1500) < 300, "the page's renderer is still busy");
-        QCOMPARE(ShowsFallback(ad), fallback);
+        if (!heldByMachine) {
+            QVERIFY2(RendererCpuOver(helper, 1500) < 300, "the page's renderer is still busy");
+            QCOMPARE(ShowsFallback(ad), fallback);
+        }
         // The player answers at once and nothing new is on screen.
         QVERIFY(Responsive(200));
         QCOMPARE(testsupport::MappedTopLevels().size(), ours.size());
@@ -457,12 +481,31 @@ private slots:
         QElapsedTimer clock;
         clock.start();
         PageCost cost(w.helper);
-        QVERIFY(cost.WatchUntil([&] { return ShowsFallback(w.ad); }, 15000));
+        if (!cost.WatchUntil([&] { return ShowsFallback(w.ad); }, 15000)) {
+            // A full machine held the spinning page under its budget.
+            QVERIFY2(HeldUnderBudget(cost),
+                     qPrintable(QString("%1 ms in a window, and the page stayed")
+                                    .arg(cost.WorstWithinMs(kLimits.cpuWindowMs))));
+            qInfo("the machine held the page to %lld ms of CPU in any window: it stays",
+                  cost.WorstWithinMs(kLimits.cpuWindowMs));
+            QCOMPARE(BrowserCalls(), QByteArray());
+            return;
+        }
         qInfo("gave way after %lld ms, %lld ms of CPU", clock.elapsed(), cost.CpuMs());
         // The budget is spent in half a second on two cores; the stall timer
-        // would take its 4 s.
-        QVERIFY(clock.elapsed() < kLimits.stallMs - 1000);
-        QVERIFY(cost.CpuMs() <= kLimits.cpuBudgetMs + 4000);
+        // would take its 4 s. Counted from the window in which the page went
+        // over its budget: at once on an idle machine, whenever the page got
+        // its share on a full one.
+        const PageCost::Over over = cost.FirstOver(kLimits.cpuWindowMs, kLimits.cpuBudgetMs);
+        if (over.startWallMs < 0) {
+            // A full machine held the page under its budget, and slowed its
+            // document so that the stall rule ended it: never before its time.
+            QVERIFY2(cost.ElapsedMs() >= kLimits.stallMs - 200, "gave way under its budget");
+            QCOMPARE(BrowserCalls(), QByteArray());
+            return;
+        }
+        QVERIFY(cost.ElapsedMs() - over.startWallMs < kLimits.stallMs - 1000);
+        QVERIFY(cost.CpuMs() - over.usedBeforeMs <= kLimits.cpuBudgetMs + 4000);
         QCOMPARE(BrowserCalls(), QByteArray());
     }
 
@@ -532,11 +575,21 @@ private slots:
         const qint64 untilGone = cost.CpuMs();
         cost.WatchFor(kLimits.cpuWindowMs);
         const qint64 resting = cost.CpuMs() - untilGone;
-        qInfo("%lld ms CPU until the page gave way, %lld ms over a window after; peak %lld MiB",
+        qInfo("%lld ms CPU until the page gave way (or the watch ended), %lld ms over a window "
+              "after; peak %lld MiB",
               untilGone, resting, cost.PeakMiB());
-        QVERIFY2(gone, "the page did not give way, or its renderer lives on");
-        QVERIFY(untilGone <= kLimits.cpuBudgetMs + 4000);
-        QVERIFY(resting <= kLimits.cpuWindowMs / 8);
+        if (gone) {
+            // From the window in which it went over its budget (at its load on
+            // an idle machine; none when its memory ended it).
+            const PageCost::Over over = cost.FirstOver(kLimits.cpuWindowMs, kLimits.cpuBudgetMs);
+            QVERIFY(untilGone - over.usedBeforeMs <= kLimits.cpuBudgetMs + 4000);
+            QVERIFY(resting <= kLimits.cpuWindowMs / 8);
+        } else {
+            // A full machine held the page under its budget: it stays, and
+            // so does its renderer.
+            QVERIFY2(HeldUnderBudget(cost) && !ShowsFallback(ad),
+                     "the page did not give way, or its renderer lives on");
+        }
         QVERIFY(cost.PeakMiB() <= kLimits.memoryKiB / 1024 + 128);
         QCOMPARE(BrowserCalls(), QByteArray());
         QVERIFY(Responsive(200));
