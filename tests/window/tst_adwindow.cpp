@@ -44,6 +44,11 @@ bool HeldUnderBudget(const PageCost& cost)
     return cost.WorstWithinMs(kLimits.cpuWindowMs) * 4 < kLimits.cpuBudgetMs * 5;
 }
 
+// The test samples every 100 ms what the guard samples every 200 ms, and
+// sees a little less: a page it saw use three quarters of its budget in a
+// window has used it.
+const qint64 kUsedItsBudgetMs = kLimits.cpuBudgetMs * 3 / 4;
+
 // The UI thread answers a timer within a few event-loop turns.
 bool Responsive(int withinMs)
 {
@@ -496,7 +501,7 @@ private slots:
         // would take its 4 s. Counted from the window in which the page went
         // over its budget: at once on an idle machine, whenever the page got
         // its share on a full one.
-        const PageCost::Over over = cost.FirstOver(kLimits.cpuWindowMs, kLimits.cpuBudgetMs);
+        const PageCost::Over over = cost.FirstOver(kLimits.cpuWindowMs, kUsedItsBudgetMs);
         if (over.startWallMs < 0) {
             // A full machine held the page under its budget, and slowed its
             // document so that the stall rule ended it: never before its time.
@@ -581,7 +586,7 @@ private slots:
         if (gone) {
             // From the window in which it went over its budget (at its load on
             // an idle machine; none when its memory ended it).
-            const PageCost::Over over = cost.FirstOver(kLimits.cpuWindowMs, kLimits.cpuBudgetMs);
+            const PageCost::Over over = cost.FirstOver(kLimits.cpuWindowMs, kUsedItsBudgetMs);
             QVERIFY(untilGone - over.usedBeforeMs <= kLimits.cpuBudgetMs + 4000);
             QVERIFY(resting <= kLimits.cpuWindowMs / 8);
         } else {
