@@ -586,7 +586,9 @@ private slots:
         if (gone) {
             // From the window in which it went over its budget (at its load on
             // an idle machine; none when its memory ended it).
-            const PageCost::Over over = cost.FirstOver(kLimits.cpuWindowMs, kUsedItsBudgetMs);
+            // (A page that the test saw over the whole budget: between three
+            // quarters and all of it, a page on a full machine may stay.)
+            const PageCost::Over over = cost.FirstOver(kLimits.cpuWindowMs, kLimits.cpuBudgetMs);
             QVERIFY(untilGone - over.usedBeforeMs <= kLimits.cpuBudgetMs + 4000);
             QVERIFY(resting <= kLimits.cpuWindowMs / 8);
         } else {
