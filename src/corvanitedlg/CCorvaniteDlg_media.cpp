@@ -203,6 +203,15 @@ void CCorvaniteDlg::ShowAdWindowNow()
             [this] { PlaceAdWindow(); });
 }
 
+namespace {
+// A Qt rectangle as the placement arithmetic keeps it (right and bottom one
+// past the last pixel).
+corvanite::Rect WorkRect(const QRect& r)
+{
+    return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+} // namespace
+
 void CCorvaniteDlg::PlaceAtStart()
 {
     if (!m_adWindow || !QGuiApplication::primaryScreen())
@@ -212,7 +221,7 @@ void CCorvaniteDlg::PlaceAtStart()
     constexpr corvanite::Size kFrameRoom{12, 40};
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
     const std::optional<corvanite::Point> at = corvanite::MainWindowPlacement(
-        {work.left(), work.top(), work.left() + work.width(), work.top() + work.height()},
+        WorkRect(work),
         {width(), height()}, {m_adWindow->width(), m_adWindow->height()}, kFrameRoom);
     // A position of ours before the first show is honoured by window
     // managers (it is the program's); without room, theirs stands.
@@ -234,8 +243,7 @@ void CCorvaniteDlg::PlaceAdWindow()
     if (const QRect bounds = ad->ScreenBounds(); !bounds.isEmpty())
         rcDesktop &= bounds;
     const corvanite::Point p = corvanite::BottomRightPlacement(
-        {rcDesktop.left(), rcDesktop.top(), rcDesktop.left() + rcDesktop.width(),
-         rcDesktop.top() + rcDesktop.height()},
+        WorkRect(rcDesktop),
         {rcMy.width(), rcMy.height()});
     // The window's own rectangle, inside the frame: exact under any manager.
     ad->setGeometry(p.x + frame.left(), p.y + frame.top(), client.width(), client.height());
