@@ -31,7 +31,10 @@ inline constexpr int kEngineTimeChanged = 0x10b;     // libvlc_MediaPlayerTimeCh
 inline constexpr int kEngineSeekableChanged = 0x10d; // libvlc_MediaPlayerSeekableChanged
 inline constexpr int kEnginePausableChanged = 0x10e; // libvlc_MediaPlayerPausableChanged
 inline constexpr int kEngineLengthChanged = 0x111;   // libvlc_MediaPlayerLengthChanged
+// Not libvlc's: a new picture is there to take (CMediaEngine::TakePicture).
+inline constexpr int kEnginePicture = 0x10000;
+// The events the player listens for.
 inline constexpr int kEngineEvents[] = {
-    kEnginePlaying,     kEnginePaused,          kEngineStopped,         kEngineEndReached,
-    kEngineError,       kEngineTimeChanged,     kEngineSeekableChanged, kEnginePausableChanged,
-    kEngineLengthChanged};
+    kEnginePlaying,         kEnginePaused,          kEngineStopped,
+    kEngineEndReached,      kEngineError,           kEngineTimeChanged,
+    kEngineSeekableChanged, kEnginePausableChanged, kEngineLengthChanged};

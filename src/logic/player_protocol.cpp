@@ -21,7 +21,7 @@ struct VerbName
     bool text;
 };
 constexpr VerbName kVerbs[] = {
-    {Verb::Window, "window", true, false},     {Verb::Open, "open", true, true},
+    {Verb::Size, "size", true, false},         {Verb::Open, "open", true, true},
     {Verb::Play, "play", false, false},        {Verb::Pause, "pause", true, false},
     {Verb::Stop, "stop", false, false},        {Verb::Seek, "seek", true, false},
     {Verb::Volume, "volume", true, false},     {Verb::Mute, "mute", true, false},
@@ -148,12 +148,13 @@ std::string Encode(const Reply& reply)
         return "done\n";
     case Kind::Reading:
         return "reading " + std::to_string(reply.serial) + ' ' + std::to_string(reply.read) + ' ' +
-               std::to_string(reply.time) + ' ' +
-               std::to_string(reply.length) + ' ' + std::to_string(reply.volume) + ' ' +
-               (reply.mute ? "1" : "0") + '\n';
+               std::to_string(reply.time) + ' ' + std::to_string(reply.length) + ' ' +
+               std::to_string(reply.volume) + ' ' + (reply.mute ? "1" : "0") + '\n';
     case Kind::Event:
         return "event " + std::to_string(reply.event) + ' ' + std::to_string(reply.value) + ' ' +
                std::to_string(reply.serial) + '\n';
+    case Kind::Picture:
+        return "picture " + std::to_string(reply.serial) + '\n';
     }
     return "\n";
 }
@@ -174,6 +175,8 @@ bool Decode(std::string_view line, Reply& reply)
         read.kind = Kind::Reading, count = 6;
     else if (name == "event")
         read.kind = Kind::Event, count = 3;
+    else if (name == "picture")
+        read.kind = Kind::Picture, count = 1;
     else
         return false;
     for (std::size_t i = 0; i < count; ++i)
@@ -205,6 +208,8 @@ bool Decode(std::string_view line, Reply& reply)
         read.event = static_cast<int>(std::clamp<std::int64_t>(numbers[0], 0, 0xffff));
         read.value = numbers[1];
         read.serial = serial(numbers[2]);
+    } else if (read.kind == Kind::Picture) {
+        read.serial = serial(numbers[0]);
     }
     reply = read;
     return true;
@@ -233,7 +238,7 @@ void Enqueue(std::deque<Command>& pending, Command next)
         break;
     case Verb::Volume:
     case Verb::Mute:
-    case Verb::Window:
+    case Verb::Size:
         drop({next.verb});
         break;
     case Verb::Pause:

@@ -1,8 +1,8 @@
 // The lines between the engine and its player process (corvanite-play): one
 // command at a time down, one "done" back for each, with libvlc's events and
-// the player's readings between. Framed by line_channel.h. Text, one line each, so that a person can
-// read a trace of it; a name or address is escaped so that it stays on its
-// line whatever bytes it holds. No Qt, no libvlc: both ends link it.
+// the player's readings between. Framed by line_channel.h. Text, one line each, so that a person
+// can read a trace of it; a name or address is escaped so that it stays on its line whatever bytes
+// it holds. No Qt, no libvlc: both ends link it.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +13,14 @@
 namespace player {
 
 // Told by the player in its "ready": an engine refuses a player of another.
-inline constexpr int kProtocolVersion = 3;
+inline constexpr int kProtocolVersion = 4;
 
 enum class Verb
 {
-    Window,   // number: the native window id to draw into
-    Open,     // text: a path, or an address; number: where to start (ms), or -1;
-              // serial: the open's, carried by every event and reading after it
+    Size, // number: the video area's size in pixels (PackSize): the
+          // picture libvlc is asked for next
+    Open, // text: a path, or an address; number: where to start (ms), or -1;
+          // serial: the open's, carried by every event and reading after it
     Play,
     Pause,    // number: 1 pauses, 0 plays on (a state, not a toggle)
     Stop,     // serial: as Open's, so that what was told before the stop is dropped
@@ -30,6 +31,20 @@ enum class Verb
     Read      // number: what to read (kRead*), answered with a Reading before Done
 };
 
+// A size as Size's number: width in the high half, height in the low.
+inline constexpr std::int64_t PackSize(std::uint32_t width, std::uint32_t height)
+{
+    return (std::int64_t(width & 0xffff) << 16) | (height & 0xffff);
+}
+inline constexpr std::uint32_t SizeWidth(std::int64_t packed)
+{
+    return static_cast<std::uint32_t>((packed >> 16) & 0xffff);
+}
+inline constexpr std::uint32_t SizeHeight(std::int64_t packed)
+{
+    return static_cast<std::uint32_t>(packed & 0xffff);
+}
+
 inline constexpr int kReadTime = 1;
 inline constexpr int kReadLength = 2;
 inline constexpr int kReadVolume = 4;
@@ -39,7 +54,7 @@ struct Command
 {
     Verb verb = Verb::Play;
     std::int64_t number = 0;
-    std::string text; // bytes, UTF-8 for names that are; never a NUL
+    std::string text;         // bytes, UTF-8 for names that are; never a NUL
     std::uint32_t serial = 0; // Open's and Stop's
 };
 
@@ -50,7 +65,8 @@ enum class Kind
     Failed,  // it has not: no command will do anything
     Done,    // the command sent last has returned from libvlc
     Reading, // time, length, volume, mute, read now
-    Event    // one of libvlc's events (kEngine* in engine_events.h)
+    Event,   // one of libvlc's events (kEngine* in engine_events.h)
+    Picture  // serial: a new picture is in the shared memory (picture_share.h)
 };
 
 struct Reply
@@ -61,7 +77,7 @@ struct Reply
     bool seccomp = false;     // Ready: its system-call filter is in force
     int event = 0;            // Event: libvlc's event type
     std::int64_t value = 0;   // Event: new time, new length (ms) or flag (0/1)
-    std::uint32_t serial = 0; // Event, Reading: of the open the player had then
+    std::uint32_t serial = 0; // Event, Reading, Picture: of the open the player had then
     int read = 0;             // Reading: what was read (kRead*); the rest is not
     std::int64_t time = -1;   // Reading, ms
     std::int64_t length = -1; // Reading, ms
@@ -80,7 +96,7 @@ bool Decode(std::string_view line, Reply& reply);
 // Adds next to the commands waiting for the player, so that the latest wish
 // wins: an open drops the transport and seeks queued before it (and an
 // earlier open: only the last is made); a stop drops the plays, pauses and
-// seeks before it; a seek, a volume, a mute, a window or a pause replaces one
+// seeks before it; a seek, a volume, a mute, a size or a pause replaces one
 // of its kind still waiting.
 void Enqueue(std::deque<Command>& pending, Command next);
 

@@ -3,10 +3,12 @@
 #include "PlayerCore.h"
 
 #include "CommandQueue.h"
+#include "PictureOut.h"
 #include "engine_events.h"
 #include "line_channel.h"
 #include "log_lines.h"
 #include "media_source.h"
+#include "picture_share.h"
 #include "player_protocol.h"
 #include "text.h"
 
@@ -19,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <thread>
@@ -201,18 +204,6 @@ libvlc_instance_t* CreateInstance()
     return nullptr;
 }
 
-// libvlc draws into window, the platform's native window of the video area.
-void BindWindow(libvlc_media_player_t* player, NativeWindowId window)
-{
-#if defined(_WIN32)
-    libvlc_media_player_set_hwnd(player, reinterpret_cast<void*>(window));
-#elif defined(__APPLE__)
-    libvlc_media_player_set_nsobject(player, reinterpret_cast<void*>(window));
-#else
-    libvlc_media_player_set_xwindow(player, static_cast<uint32_t>(window));
-#endif
-}
-
 // The replies, written by a thread of their own: libvlc's event threads
 // only queue theirs, never wait on the connection. A time change still
 // queued is replaced by the next one, so a slow reader gets the latest time
@@ -242,9 +233,7 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(m_lock);
-            if (reply.kind == player::Kind::Event && reply.event == kEngineTimeChanged &&
-                !m_lines.empty() && m_lines.back().kind == player::Kind::Event &&
-                m_lines.back().event == kEngineTimeChanged)
+            if (!m_lines.empty() && SupersededBy(m_lines.back(), reply))
                 m_lines.back() = reply;
             else
                 m_lines.push_back(reply);
@@ -253,6 +242,18 @@ public:
     }
 
 private:
+    // A time change or a picture still queued says nothing once the next of
+    // its kind is there.
+    static bool SupersededBy(const player::Reply& queued, const player::Reply& next)
+    {
+        if (queued.kind != next.kind)
+            return false;
+        if (next.kind == player::Kind::Picture)
+            return true;
+        return next.kind == player::Kind::Event && next.event == kEngineTimeChanged &&
+               queued.event == kEngineTimeChanged;
+    }
+
     void Write()
     {
         std::unique_lock<std::mutex> lock(m_lock);
@@ -282,7 +283,7 @@ private:
 class Player
 {
 public:
-    Player(Outbox& out, const player::Confinement& confined) : m_out(out)
+    Player(Outbox& out, const player::Confinement& confined, void* pictures) : m_out(out)
     {
         m_instance = CreateInstance();
         if (m_instance)
@@ -300,6 +301,16 @@ public:
         libvlc_event_manager_t* events = libvlc_media_player_event_manager(m_player);
         for (const int type : kEngineEvents)
             libvlc_event_attach(events, type, &Relay, this);
+        if (pictures) {
+            m_pictures = std::make_unique<player::PictureOut>(
+                pictures, m_serial, [this](std::uint32_t serial) {
+                    player::Reply shown{player::Kind::Picture};
+                    shown.serial = serial;
+                    m_out.Push(shown);
+                });
+            m_pictures->Attach(m_player);
+            libvlc_event_attach(events, libvlc_MediaPlayerVout, &Relay, this);
+        }
         player::Reply ready{player::Kind::Ready};
         ready.version = player::kProtocolVersion;
         ready.landlock = confined.landlockAbi;
@@ -315,6 +326,8 @@ public:
             // with: no Relay runs after this.
             for (const int type : kEngineEvents)
                 libvlc_event_detach(events, type, &Relay, this);
+            if (m_pictures)
+                libvlc_event_detach(events, libvlc_MediaPlayerVout, &Relay, this);
             libvlc_media_player_release(m_player);
         }
         if (m_media)
@@ -347,6 +360,43 @@ public:
         m_out.Push({player::Kind::Done});
     }
 
+    // Posted by Relay once the media plays or its video output starts: the
+    // media's shape, as libvlc now knows it (its sample aspect and
+    // rotation), for the picture's size.
+    void LookAtVideo()
+    {
+        if (!m_pictures || !m_media)
+            return;
+        libvlc_media_track_t** tracks = nullptr;
+        const unsigned count = libvlc_media_tracks_get(m_media, &tracks);
+        for (unsigned i = 0; i < count; ++i) {
+            const libvlc_media_track_t* track = tracks[i];
+            if (track->i_type != libvlc_track_video || !track->video)
+                continue;
+            const libvlc_video_track_t& video = *track->video;
+            std::uint64_t width = video.i_width;
+            std::uint64_t height = video.i_height;
+            if (video.i_sar_num > 0 && video.i_sar_den > 0) {
+                width *= video.i_sar_num;
+                height *= video.i_sar_den;
+            }
+            // Turned a quarter: libvlc draws it so.
+            if (video.i_orientation >= libvlc_video_orient_left_top)
+                std::swap(width, height);
+            while (width > 0xffffffffu || height > 0xffffffffu) {
+                width /= 2;
+                height /= 2;
+            }
+            if (width > 0 && height > 0)
+                m_pictures->SetShape(static_cast<std::uint32_t>(width),
+                                     static_cast<std::uint32_t>(height));
+            break;
+        }
+        if (count > 0)
+            libvlc_media_tracks_release(tracks, count);
+        FitPicture();
+    }
+
     // Posted by Relay: a Pause that came while the media was opening.
     void PauseIfPlaying()
     {
@@ -361,8 +411,12 @@ private:
     {
         using player::Verb;
         switch (command.verb) {
-        case Verb::Window:
-            BindWindow(m_player, static_cast<NativeWindowId>(command.number));
+        case Verb::Size:
+            if (m_pictures) {
+                m_pictures->SetArea(player::SizeWidth(command.number),
+                                    player::SizeHeight(command.number));
+                FitPicture();
+            }
             return;
         case Verb::Open:
             Open(command.text, command.number);
@@ -438,6 +492,23 @@ private:
         }
     }
 
+    // libvlc keeps a video output's picture size until the output starts
+    // again: when the area or the media's shape wants another, the video
+    // track is taken off and put back (tens of ms; the window scales the
+    // last picture meanwhile). Only while playing: a paused player would
+    // draw nothing until played.
+    void FitPicture()
+    {
+        if (!m_pictures->WantsNewSize() ||
+            libvlc_media_player_get_state(m_player) != libvlc_Playing)
+            return;
+        const int track = libvlc_video_get_track(m_player);
+        if (track < 0)
+            return;
+        libvlc_video_set_track(m_player, -1);
+        libvlc_video_set_track(m_player, track);
+    }
+
     void Open(const std::string& text, std::int64_t startMs)
     {
 #if defined(__linux__)
@@ -458,6 +529,12 @@ private:
         libvlc_media_t* media = text.empty() ? nullptr
                                 : address    ? libvlc_media_new_location(m_instance, text.c_str())
                                              : libvlc_media_new_path(m_instance, text.c_str());
+        // Without the window's memory there is no picture to draw into, and
+        // libvlc's own output would reach for a display.
+        if (media && !m_pictures)
+            libvlc_media_add_option(media, ":no-video");
+        if (m_pictures)
+            m_pictures->SetShape(0, 0);
         if (media && startMs > 0) {
             // A fresh player taking over from one that was given up goes on
             // where that one was.
@@ -484,6 +561,11 @@ private:
     static void Relay(const libvlc_event_t* event, void* data)
     {
         auto* self = static_cast<Player*>(data);
+        if ((event->type == libvlc_MediaPlayerVout || event->type == libvlc_MediaPlayerPlaying) &&
+            self->m_pictures && self->m_commands)
+            self->m_commands->Post([self] { self->LookAtVideo(); }, 0);
+        if (event->type == libvlc_MediaPlayerVout)
+            return;
         player::Reply reply{player::Kind::Event};
         reply.event = event->type;
         reply.serial = self->m_serial;
@@ -510,6 +592,7 @@ private:
     std::atomic<bool> m_pauseWhenPlaying{false};
     // The serial of the media opened last, set on the worker, read by Relay.
     std::atomic<std::uint32_t> m_serial{0};
+    std::unique_ptr<player::PictureOut> m_pictures; // none: no video
 };
 
 } // namespace
@@ -538,15 +621,15 @@ void PrepareProcess()
 #endif
 }
 
-int RunPlayer(int inFd, int outFd, int releaseWaitMs, Confinement confined)
+int RunPlayer(int inFd, int outFd, int releaseWaitMs, Confinement confined, void* pictures)
 {
     auto out = std::make_shared<Outbox>(outFd);
     // Made on the worker, as every libvlc call of this player.
     auto commands = std::make_unique<CommandQueue>();
     auto made = std::make_shared<Player*>(nullptr);
     commands->Post(
-        [out, made, queue = commands.get(), confined] {
-            *made = new Player(*out, confined);
+        [out, made, queue = commands.get(), confined, pictures] {
+            *made = new Player(*out, confined, pictures);
             (*made)->SetCommands(queue);
         },
         0);

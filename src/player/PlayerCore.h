@@ -14,7 +14,10 @@ namespace player {
 // later, leaving a stuck worker to the process: a thread of the test build
 // is abandoned with it, the process is ending).
 // confined: what its "ready" tells the engine of the process's confinement.
-int RunPlayer(int inFd, int outFd, int releaseWaitMs, Confinement confined = {});
+// pictures: the memory shared with the window (picture_share.h), mapped, or
+// nullptr for a player that shows no video.
+int RunPlayer(int inFd, int outFd, int releaseWaitMs, Confinement confined = {},
+              void* pictures = nullptr);
 
 // Once, before any thread starts (see PlayerCore.cpp).
 void PrepareProcess();

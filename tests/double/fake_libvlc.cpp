@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <string>
 #include <vlc/vlc.h>
 
 struct libvlc_instance_t
@@ -37,6 +39,10 @@ std::recursive_mutex g_lock; // held while listeners run, as libvlc does
 std::vector<Listener> g_listeners;
 std::function<void()> g_onStop;
 std::atomic<int> g_heldInHook{0};
+libvlc_video_lock_cb g_lockPicture = nullptr;
+libvlc_video_display_cb g_displayPicture = nullptr;
+libvlc_video_format_cb g_formatPicture = nullptr;
+void* g_pictureData = nullptr;
 libvlc_log_cb g_logCallback = nullptr;
 void* g_logData = nullptr;
 
@@ -82,6 +88,44 @@ void reset()
     g_onStop = nullptr;
     g_logCallback = nullptr;
     g_logData = nullptr;
+    g_lockPicture = nullptr;
+    g_displayPicture = nullptr;
+    g_formatPicture = nullptr;
+    g_pictureData = nullptr;
+}
+
+Drawn drawPicture(unsigned width, unsigned height, std::uint32_t colour)
+{
+    libvlc_video_format_cb format;
+    libvlc_video_lock_cb lock;
+    libvlc_video_display_cb display;
+    void* data;
+    {
+        std::lock_guard<std::recursive_mutex> guard(g_lock);
+        format = g_formatPicture;
+        lock = g_lockPicture;
+        display = g_displayPicture;
+        data = g_pictureData;
+    }
+    if (!format || !lock)
+        return {};
+    char chroma[5] = "I420";
+    unsigned pitches[3] = {};
+    unsigned lines[3] = {};
+    unsigned w = width;
+    unsigned h = height;
+    void* opaque = data;
+    if (format(&opaque, chroma, &w, &h, pitches, lines) == 0 || std::string(chroma, 4) != "RV32")
+        return {};
+    void* planes[3] = {};
+    void* picture = lock(opaque, planes);
+    auto* pixels = static_cast<std::uint8_t*>(planes[0]);
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x)
+            std::memcpy(pixels + std::size_t(y) * pitches[0] + x * 4, &colour, 4);
+    if (display)
+        display(opaque, picture);
+    return {w, h};
 }
 
 bool log(int level, const char* text)
@@ -216,6 +260,47 @@ void libvlc_media_player_set_xwindow(libvlc_media_player_t*, uint32_t drawable)
 {
     Log("libvlc_media_player_set_xwindow");
     g_state.xwindow = drawable;
+}
+void libvlc_video_set_callbacks(libvlc_media_player_t*, libvlc_video_lock_cb lock,
+                                libvlc_video_unlock_cb, libvlc_video_display_cb display,
+                                void* opaque)
+{
+    Log("libvlc_video_set_callbacks");
+    std::lock_guard<std::recursive_mutex> guard(fakevlc::g_lock);
+    fakevlc::g_lockPicture = lock;
+    fakevlc::g_displayPicture = display;
+    fakevlc::g_pictureData = opaque;
+    if (lock && display)
+        ++g_state.videoCallbacks;
+}
+void libvlc_video_set_format_callbacks(libvlc_media_player_t*, libvlc_video_format_cb setup,
+                                       libvlc_video_cleanup_cb)
+{
+    Log("libvlc_video_set_format_callbacks");
+    std::lock_guard<std::recursive_mutex> guard(fakevlc::g_lock);
+    fakevlc::g_formatPicture = setup;
+    if (setup)
+        ++g_state.videoCallbacks;
+}
+int libvlc_video_get_track(libvlc_media_player_t*)
+{
+    Log("libvlc_video_get_track");
+    return g_state.videoTrack;
+}
+int libvlc_video_set_track(libvlc_media_player_t*, int)
+{
+    Log("libvlc_video_set_track");
+    return 0;
+}
+unsigned libvlc_media_tracks_get(libvlc_media_t*, libvlc_media_track_t*** tracks)
+{
+    Log("libvlc_media_tracks_get");
+    *tracks = nullptr;
+    return 0;
+}
+void libvlc_media_tracks_release(libvlc_media_track_t**, unsigned)
+{
+    Log("libvlc_media_tracks_release");
 }
 void libvlc_video_set_mouse_input(libvlc_media_player_t*, unsigned on)
 {

@@ -46,7 +46,9 @@ struct State
     // sets a cut one, as a full disk leaves.
     std::string snapshotBytes = WholePng();
     std::uint32_t xwindow = 0;
-    int players = 0; // media players made minus released; read with players()
+    int videoCallbacks = 0; // set_callbacks with lock and display, and set_format_callbacks
+    int videoTrack = 1;     // what libvlc_video_get_track answers
+    int players = 0;        // media players made minus released; read with players()
     int mouseInput = -1;
     int keyInput = -1;
 };
@@ -74,5 +76,15 @@ int players();
 // (or the number of calls when it was never called).
 int callCount(const char* name);
 int callIndex(const char* name);
+// Draws one picture through the video callbacks the player set, as libvlc's
+// output would (its format once per size, then lock, and display): decoded
+// at width x height, every pixel colour (0xRRGGBB). The size the player
+// asked for is returned, {0, 0} when it set no callbacks or refused.
+struct Drawn
+{
+    unsigned width = 0;
+    unsigned height = 0;
+};
+Drawn drawPicture(unsigned width, unsigned height, std::uint32_t colour);
 
 } // namespace fakevlc

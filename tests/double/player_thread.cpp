@@ -7,6 +7,7 @@
 #include "CMediaEngine.h"
 #include "PlayerCore.h"
 #include "fake_libvlc.h"
+#include "picture_share.h"
 #include "private_folder.h"
 
 #include <chrono>
@@ -34,12 +35,16 @@ bool StartPlayer(const std::string&, PlayerLink& link)
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return false;
     auto running = std::make_shared<Running>();
-    std::thread([theirs = ends[1], running] {
+    // The engine's memory, mapped again as the process would map it.
+    void* pictures = corvanite::MapPictureMemory(link.pictures);
+    std::thread([theirs = ends[1], running, pictures] {
         // The player's writer owns its end once started; a second descriptor
         // for reading, closed here.
         const int input = dup(theirs);
-        player::RunPlayer(input, theirs, 500);
+        player::RunPlayer(input, theirs, 500, {}, pictures);
         close(input);
+        // The double draws no picture: nothing is left to draw in it.
+        corvanite::UnmapPictureMemory(pictures);
         std::lock_guard<std::mutex> lock(running->lock);
         running->done = true;
         running->ended.notify_all();

@@ -42,25 +42,24 @@ private slots:
         QTest::addColumn<qint64>("number");
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QByteArray>("line");
-        QTest::newRow("window") << int(Verb::Window) << qint64(0x2a00007) << QByteArray()
-                                << QByteArray("window 44040199\n");
+        QTest::newRow("size") << int(Verb::Size) << qint64(player::PackSize(1920, 1080))
+                              << QByteArray() << QByteArray("size 125830200\n");
         QTest::newRow("open, spaces and escapes")
             << int(Verb::Open) << qint64(-1) << QByteArray("/tmp/a b%20c\n.mp4")
             << QByteArray("open -1 7 /tmp/a%20b%2520c%0A.mp4\n");
-        QTest::newRow("open, not UTF-8") << int(Verb::Open) << qint64(12500)
-                                         << QByteArray("/tmp/bad\xff\xfe.mp4")
-                                         << QByteArray("open 12500 7 /tmp/bad\xff\xfe.mp4\n");
-        QTest::newRow("open nothing") << int(Verb::Open) << qint64(-1) << QByteArray()
-                                      << QByteArray("open -1 7 \n");
+        QTest::newRow("open, not UTF-8")
+            << int(Verb::Open) << qint64(12500) << QByteArray("/tmp/bad\xff\xfe.mp4")
+            << QByteArray("open 12500 7 /tmp/bad\xff\xfe.mp4\n");
+        QTest::newRow("open nothing")
+            << int(Verb::Open) << qint64(-1) << QByteArray() << QByteArray("open -1 7 \n");
         QTest::newRow("stop") << int(Verb::Stop) << qint64(0) << QByteArray()
                               << QByteArray("stop 7\n");
         QTest::newRow("pause on") << int(Verb::Pause) << qint64(1) << QByteArray()
                                   << QByteArray("pause 1\n");
-        QTest::newRow("pause off") << int(Verb::Pause) << qint64(0) << QByteArray()
-                                   << QByteArray("pause 0\n");
-        QTest::newRow("seek, largest") << int(Verb::Seek)
-                                       << std::numeric_limits<qint64>::max() << QByteArray()
-                                       << QByteArray("seek 9223372036854775807\n");
+        QTest::newRow("pause off")
+            << int(Verb::Pause) << qint64(0) << QByteArray() << QByteArray("pause 0\n");
+        QTest::newRow("seek, largest") << int(Verb::Seek) << std::numeric_limits<qint64>::max()
+                                       << QByteArray() << QByteArray("seek 9223372036854775807\n");
         QTest::newRow("snapshot") << int(Verb::Snapshot) << qint64(0)
                                   << QByteArray("/tmp/caf\xc3\xa9 1.png")
                                   << QByteArray("snapshot /tmp/caf\xc3\xa9%201.png\n");
@@ -134,9 +133,11 @@ private slots:
         ready.version = player::kProtocolVersion;
         ready.landlock = 7;
         ready.seccomp = true;
+        player::Reply picture{player::Kind::Picture};
+        picture.serial = 4000000001u;
         for (const player::Reply& r :
              {ready, player::Reply{player::Kind::Failed}, player::Reply{player::Kind::Done}, event,
-              reading}) {
+              reading, picture}) {
             const std::string line = player::Encode(r);
             player::Reply back;
             QVERIFY2(player::Decode(std::string_view(line).substr(0, line.size() - 1), back),
@@ -161,6 +162,8 @@ private slots:
         player::Reply back;
         QVERIFY(!player::Decode("ready", back));
         QVERIFY(!player::Decode("event 267 1000", back));
+        QVERIFY(!player::Decode("picture", back));
+        QVERIFY(!player::Decode("picture 1 2", back));
     }
 
     // The commands still waiting when the next comes: the latest wish wins.
@@ -175,20 +178,20 @@ private slots:
             << QStringList{"open -1 1 a", "play", "seek 5", "pause 1", "stop 2"}
             << "open -1 1 a, stop 2";
         QTest::newRow("stop, stop") << QStringList{"stop 1", "stop 2"} << "stop 2";
-        QTest::newRow("seeks in a row: the last") << QStringList{"seek 1", "seek 2", "seek 3"}
-                                                  << "seek 3";
+        QTest::newRow("seeks in a row: the last")
+            << QStringList{"seek 1", "seek 2", "seek 3"} << "seek 3";
         QTest::newRow("seeks around a pause")
             << QStringList{"seek 1", "pause 1", "seek 2"} << "seek 1, pause 1, seek 2";
         // Pauses are states: the last asked for holds, whatever came before.
-        QTest::newRow("pause, resume: the resume") << QStringList{"play", "pause 1", "pause 0"}
-                                                   << "play, pause 0";
+        QTest::newRow("pause, resume: the resume")
+            << QStringList{"play", "pause 1", "pause 0"} << "play, pause 0";
         QTest::newRow("three pauses: the last")
             << QStringList{"pause 1", "pause 0", "pause 1"} << "pause 1";
         QTest::newRow("volume and mute: the last of each")
             << QStringList{"volume 10", "mute 1", "volume 20", "mute 0"} << "volume 20, mute 0";
         QTest::newRow("kept across an open")
-            << QStringList{"window 7", "volume 10", "snapshot /s.png", "open -1 1 b"}
-            << "window 7, volume 10, snapshot /s.png, open -1 1 b";
+            << QStringList{"size 7", "volume 10", "snapshot /s.png", "open -1 1 b"}
+            << "size 7, volume 10, snapshot /s.png, open -1 1 b";
         QTest::newRow("ordinary order untouched")
             << QStringList{"open -1 1 a", "play", "pause 1", "seek 100", "play"}
             << "open -1 1 a, play, pause 1, seek 100, play";
@@ -213,9 +216,8 @@ private slots:
         const QByteArray pastBound(int(corvanite::kMaxLineBytes) + 1, 'b');
         QTest::newRow("two lines in one chunk")
             << QList<QByteArray>{"done\nready 2\n"} << QStringList{"L:done", "L:ready 2", "M"};
-        QTest::newRow("a line in pieces")
-            << QList<QByteArray>{"eve", "nt 267 ", "1000 3\nd"}
-            << QStringList{"M", "M", "L:event 267 1000 3", "M"};
+        QTest::newRow("a line in pieces") << QList<QByteArray>{"eve", "nt 267 ", "1000 3\nd"}
+                                          << QStringList{"M", "M", "L:event 267 1000 3", "M"};
         QTest::newRow("an empty line") << QList<QByteArray>{"\n"} << QStringList{"L:", "M"};
         QTest::newRow("a line at the bound")
             << QList<QByteArray>{atBound + "\n"} << QStringList{"L:" + QString(atBound), "M"};

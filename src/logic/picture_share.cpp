@@ -1,0 +1,162 @@
+#include "picture_share.h"
+
+#include <algorithm>
+#include <cstring>
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace corvanite {
+
+namespace {
+
+std::uint8_t* SlotPixels(std::uint8_t* base, std::uint32_t slot)
+{
+    return base + kPictureControlBytes + std::size_t(slot) * kPictureSlotBytes;
+}
+
+} // namespace
+
+bool IsSoundPicture(const PictureHeader& header)
+{
+    if (header.width == 0 || header.height == 0 || header.width > kMaxPictureWidth ||
+        header.height > kMaxPictureHeight)
+        return false;
+    const std::uint64_t line = std::uint64_t(header.width) * 4;
+    if (header.pitch < line || header.pitch % 4 != 0)
+        return false;
+    if (std::uint64_t(header.pitch) * (header.height - 1) + line > kPictureSlotBytes)
+        return false;
+    const std::uint64_t a = header.aspectWidth;
+    const std::uint64_t b = header.aspectHeight;
+    return a > 0 && b > 0 && a <= b * 64 && b <= a * 64;
+}
+
+PictureWriter::PictureWriter(void* memory)
+    : m_base(static_cast<std::uint8_t*>(memory)), m_control(static_cast<PictureControl*>(memory))
+{
+    // A slot that is neither handed over nor held: with three, one is left
+    // whatever the two words say.
+    const std::uint32_t middle = m_control->middle.load(std::memory_order_acquire) & ~kFresh;
+    const std::uint32_t front = m_control->front.load(std::memory_order_acquire);
+    m_back = 0;
+    while (m_back == middle || m_back == front)
+        ++m_back;
+}
+
+std::uint8_t* PictureWriter::Pixels()
+{
+    return SlotPixels(m_base, m_back);
+}
+
+void PictureWriter::Publish(const PictureHeader& header)
+{
+    m_control->headers[m_back] = header;
+    // Release: the reader that takes the slot sees its pixels and header.
+    const std::uint32_t was =
+        m_control->middle.exchange(m_back | kFresh, std::memory_order_acq_rel) & ~kFresh;
+    // A slot number out of range (a reader's word gone wrong) is not drawn in.
+    m_back = was < kPictureSlots ? was : (m_back + 1) % kPictureSlots;
+}
+
+PictureReader::PictureReader(void* memory)
+    : m_base(static_cast<const std::uint8_t*>(memory)),
+      m_control(static_cast<PictureControl*>(memory))
+{
+    m_control->front.store(m_front, std::memory_order_release);
+}
+
+bool PictureReader::Take(PictureView& view)
+{
+    if (!(m_control->middle.load(std::memory_order_acquire) & kFresh))
+        return false;
+    const std::uint32_t slot =
+        m_control->middle.exchange(m_front, std::memory_order_acq_rel) & ~kFresh;
+    if (slot >= kPictureSlots)
+        return false;
+    m_front = slot;
+    m_control->front.store(m_front, std::memory_order_release);
+    // One copy of the header, bounded before use: the writer may change the
+    // memory at any moment.
+    PictureHeader header;
+    std::memcpy(&header, &m_control->headers[slot], sizeof header);
+    if (!IsSoundPicture(header))
+        return false;
+    view.header = header;
+    view.pixels = SlotPixels(const_cast<std::uint8_t*>(m_base), slot);
+    return true;
+}
+
+PictureSize FitPicture(std::uint32_t areaWidth, std::uint32_t areaHeight, std::uint32_t aspectWidth,
+                       std::uint32_t aspectHeight)
+{
+    if (areaWidth == 0 || areaHeight == 0 || aspectWidth == 0 || aspectHeight == 0)
+        return {};
+    const std::uint64_t areaW = std::min(areaWidth, kMaxPictureWidth);
+    const std::uint64_t areaH = std::min(areaHeight, kMaxPictureHeight);
+    std::uint64_t w = areaW;
+    std::uint64_t h = (areaW * aspectHeight + aspectWidth / 2) / aspectWidth;
+    if (h > areaH) {
+        h = areaH;
+        w = (areaH * aspectWidth + aspectHeight / 2) / aspectHeight;
+    }
+    // Even sides: libvlc's 4:2:0 converters want them.
+    w = std::max<std::uint64_t>(2, std::min(w, areaW) & ~std::uint64_t(1));
+    h = std::max<std::uint64_t>(2, std::min(h, areaH) & ~std::uint64_t(1));
+    return {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
+}
+
+#if defined(__linux__)
+
+int MakePictureMemory()
+{
+    const int fd = memfd_create("corvanite-pictures", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (fd < 0)
+        return -1;
+    if (ftruncate(fd, static_cast<off_t>(kPictureShareBytes)) != 0 ||
+        fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void* MapPictureMemory(int fd)
+{
+    struct stat about
+    {
+    };
+    if (fd < 0 || fstat(fd, &about) != 0 || about.st_size != static_cast<off_t>(kPictureShareBytes))
+        return nullptr;
+    // Pages are made as they are first drawn in: a small picture costs
+    // only its own.
+    void* memory = mmap(nullptr, kPictureShareBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    return memory == MAP_FAILED ? nullptr : memory;
+}
+
+void UnmapPictureMemory(void* memory)
+{
+    if (memory)
+        munmap(memory, kPictureShareBytes);
+}
+
+#else
+
+int MakePictureMemory()
+{
+    return -1;
+}
+
+void* MapPictureMemory(int)
+{
+    return nullptr;
+}
+
+void UnmapPictureMemory(void*) {}
+
+#endif
+
+} // namespace corvanite
