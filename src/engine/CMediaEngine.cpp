@@ -58,6 +58,16 @@ void CMediaEngine::SetHwnd(NativeWindowId window)
 {
     m_impl->SetHwnd(window);
 }
+
+void CMediaEngine::SetVideoSize(int width, int height)
+{
+    m_impl->SetVideoSize(width, height);
+}
+
+bool CMediaEngine::TakePicture(corvanite::PictureView& picture)
+{
+    return m_impl->TakePicture(picture);
+}
 void CMediaEngine::AttachEvent(EngineCallback callback, void* userData)
 {
     m_impl->AttachEvent(callback, userData);

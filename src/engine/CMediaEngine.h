@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine_events.h"
+#include "picture_share.h"
 
 #include <memory>
 #include <string>
@@ -78,7 +79,16 @@ public:
     CMediaEngine(const CMediaEngine&) = delete;
     CMediaEngine& operator=(const CMediaEngine&) = delete;
 
+    // The video area's window. The engine keeps it, but hands it to no one:
+    // the picture reaches the window through memory (TakePicture).
     void SetHwnd(NativeWindowId window);
+    // The video area's size in pixels: libvlc is asked for pictures of it.
+    void SetVideoSize(int width, int height);
+    // On the UI thread, after kEnginePicture: the newest picture of the
+    // media opened last, while it is not stopped. Its pixels stay as they are
+    // until the next call, and in memory until the engine ends; false when
+    // there is none newer, leaving the last one as it was.
+    bool TakePicture(corvanite::PictureView& picture);
     // Attaches the events above to one callback; a second call replaces the first.
     void AttachEvent(EngineCallback callback, void* userData);
     // Detaches them. Returns only once no callback is running, so whatever the

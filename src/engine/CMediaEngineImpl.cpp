@@ -69,6 +69,11 @@ CMediaEngineImpl::CMediaEngineImpl(const EngineLimits& limits, std::string progr
     : m_limits(limits), m_program(std::move(program)), m_log(log),
       m_burn(limits.burnSpanMs, limits.burnMs)
 {
+    // Without it the media's sound plays, and no picture.
+    m_picturesFd = corvanite::MakePictureMemory();
+    m_pictureMemory = corvanite::MapPictureMemory(m_picturesFd);
+    if (m_pictureMemory)
+        m_pictureReader = std::make_unique<corvanite::PictureReader>(m_pictureMemory);
     // The supervisor starts the first player at once, while the window is
     // being made; nothing here waits for it (but for tests' round trips).
     m_supervisor = std::thread([this] { Supervise(); });
@@ -87,6 +92,10 @@ CMediaEngineImpl::~CMediaEngineImpl()
     // It lets the player of the moment release libvlc (its video output
     // leaves the window, its hold on the screen saver ends), then ends it.
     m_supervisor.join();
+    m_pictureReader.reset();
+    corvanite::UnmapPictureMemory(m_pictureMemory);
+    if (m_picturesFd >= 0)
+        CloseConnection(m_picturesFd);
 }
 
 void CMediaEngineImpl::Log(const std::string& line) const
@@ -211,6 +220,7 @@ bool CMediaEngineImpl::MayStart(Clock::time_point now,
 void CMediaEngineImpl::Start(std::unique_lock<std::mutex>& lock)
 {
     PlayerLink link;
+    link.pictures = m_pictureMemory ? m_picturesFd : -1;
     lock.unlock();
     const bool started = StartPlayer(m_program, link);
     lock.lock();
@@ -276,8 +286,8 @@ void CMediaEngineImpl::Replace(std::unique_lock<std::mutex>& lock, bool died, co
         m_intent.resumeMs = -1;
     }
     const Intent& intent = m_intent;
-    if (intent.window != 0)
-        m_pending.push_back(Make(player::Verb::Window, static_cast<std::int64_t>(intent.window)));
+    if (intent.videoSize >= 0)
+        m_pending.push_back(Make(player::Verb::Size, intent.videoSize));
     if (intent.volume >= 0)
         m_pending.push_back(Make(player::Verb::Volume, intent.volume));
     if (intent.mute)
@@ -471,6 +481,10 @@ void CMediaEngineImpl::OnReply(const player::Reply& reply, unsigned generation)
             }
             ++m_readings;
             break;
+        case player::Kind::Picture:
+            if (reply.serial == m_serial && m_showing)
+                event = EngineEvent{kEnginePicture, 0, 0, false};
+            break;
         case player::Kind::Event: {
             // Of media opened before the last: it moves nothing.
             if (reply.serial != m_serial)
@@ -571,9 +585,31 @@ void CMediaEngineImpl::Refresh(std::unique_lock<std::mutex>& lock, int what)
 
 void CMediaEngineImpl::SetHwnd(NativeWindowId window)
 {
-    std::unique_lock<std::mutex> lock(m_lock);
+    std::lock_guard<std::mutex> lock(m_lock);
     m_intent.window = window;
-    Queue(lock, Make(player::Verb::Window, static_cast<std::int64_t>(window)));
+}
+
+void CMediaEngineImpl::SetVideoSize(int width, int height)
+{
+    const std::int64_t size =
+        player::PackSize(static_cast<std::uint32_t>(std::clamp(width, 0, 0xffff)),
+                         static_cast<std::uint32_t>(std::clamp(height, 0, 0xffff)));
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (size == m_intent.videoSize)
+        return;
+    m_intent.videoSize = size;
+    Queue(lock, Make(player::Verb::Size, size));
+}
+
+bool CMediaEngineImpl::TakePicture(corvanite::PictureView& picture)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    corvanite::PictureView taken;
+    if (!m_pictureReader || !m_pictureReader->Take(taken) || !m_showing ||
+        taken.header.serial != m_serial)
+        return false;
+    picture = taken;
+    return true;
 }
 
 void CMediaEngineImpl::AttachEvent(EngineCallback callback, void* userData)
@@ -629,6 +665,7 @@ void CMediaEngineImpl::Stop()
     // Stopped, libvlc reads no time; and a time it told before the stop,
     // still on its way, is of playback that has ended: a serial of its own.
     m_time = -1;
+    m_showing = false;
     Queue(lock, Make(player::Verb::Stop, 0, {}, ++m_serial));
 }
 
@@ -724,6 +761,7 @@ void CMediaEngineImpl::OpenMedia(const char16_t* path)
     m_length = -1;
     m_time = -1;
     open.serial = ++m_serial;
+    m_showing = true;
     Queue(lock, std::move(open));
 }
 

@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -35,6 +36,8 @@ public:
     CMediaEngineImpl& operator=(const CMediaEngineImpl&) = delete;
 
     void SetHwnd(NativeWindowId window);
+    void SetVideoSize(int width, int height);
+    bool TakePicture(corvanite::PictureView& picture);
     void AttachEvent(EngineCallback callback, void* userData);
     void DetachEvent();
     void Play();
@@ -62,9 +65,10 @@ private:
     struct Intent
     {
         NativeWindowId window = 0;
-        int volume = -1; // -1: never set
+        std::int64_t videoSize = -1; // player::PackSize; -1: never told
+        int volume = -1;             // -1: never set
         std::optional<bool> mute;
-        std::string media; // UTF-8 path or address; empty: none
+        std::string media;    // UTF-8 path or address; empty: none
         bool refused = false; // a name that opens nothing
         Want want = Want::Stopped;
         MediaTime resumeMs = -1;
@@ -121,6 +125,13 @@ private:
     std::condition_variable m_changed; // any of the below changed
     Intent m_intent;
     std::uint32_t m_serial = 0; // of the last open: events of earlier media are dropped
+    // Pictures are of the media opened last, until it is stopped.
+    bool m_showing = false;
+    // The memory every player draws into, the engine's for its whole life;
+    // the reader is the UI thread's (TakePicture), under m_lock.
+    int m_picturesFd = -1;
+    void* m_pictureMemory = nullptr;
+    std::unique_ptr<corvanite::PictureReader> m_pictureReader;
     std::deque<player::Command> m_pending;
     std::optional<player::Command> m_inFlight;
     Clock::time_point m_sentAt;
@@ -136,7 +147,7 @@ private:
     // another protocol. Calls do nothing from then on.
     bool m_unavailable = false;
     bool m_closing = false;
-    int m_lastState = 0;   // the last of Playing, Paused, Stopped, End, Error told
+    int m_lastState = 0; // the last of Playing, Paused, Stopped, End, Error told
     // Since when the media has been asked to play without playing yet.
     std::optional<Clock::time_point> m_openingSince;
     // The last values told: libvlc's events and readings, or the user's wish.

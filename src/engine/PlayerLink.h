@@ -9,12 +9,15 @@
 
 struct PlayerLink
 {
-    int fd = -1;        // the engine's end of the connection, a socket
-    long long pid = 0;  // the process, or 0 for a thread
+    int fd = -1;            // the engine's end of the connection, a socket
+    long long pid = 0;      // the process, or 0 for a thread
     void* thread = nullptr; // what a thread's end needs to wait for it
     // The one folder the player may write in (private_folder.h), made for it
     // by StartPlayer; the engine removes it once the player has ended.
     std::string folder;
+    // Set by the engine before the start: the memory the player draws its
+    // pictures into (picture_share.h), handed on to it; -1 for none.
+    int pictures = -1;
 };
 
 // Starts a player, program or (empty) the one found as helper_program.h

@@ -15,14 +15,16 @@
 #else
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 #endif
 
 namespace {
@@ -92,9 +94,8 @@ bool StartPlayer(const std::string& named, PlayerLink& link)
     link.folder = corvanite::MakePrivateFolder();
     if (!link.folder.empty()) {
         std::wstring folder(link.folder.size() + 1, L'\0');
-        folder.resize(static_cast<std::size_t>(
-            MultiByteToWideChar(CP_UTF8, 0, link.folder.c_str(), -1, folder.data(),
-                                static_cast<int>(folder.size()))));
+        folder.resize(static_cast<std::size_t>(MultiByteToWideChar(
+            CP_UTF8, 0, link.folder.c_str(), -1, folder.data(), static_cast<int>(folder.size()))));
         command += L" --folder \"" + std::wstring(folder.c_str()) + L"\"";
     }
     PROCESS_INFORMATION process{};
@@ -159,9 +160,13 @@ bool StartPlayer(const std::string& named, PlayerLink& link)
     // The player's end becomes its stdin and stdout (dup2 clears CLOEXEC).
     posix_spawn_file_actions_adddup2(&files, ends[1], 0);
     posix_spawn_file_actions_adddup2(&files, ends[1], 1);
+    // The pictures' memory as its descriptor 3.
+    constexpr int kPicturesFd = 3;
+    if (link.pictures >= 0)
+        posix_spawn_file_actions_adddup2(&files, link.pictures, kPicturesFd);
     // Nothing else of ours: a descriptor some library opened without
     // CLOEXEC (a connection, a file) is not the player's to hold.
-    posix_spawn_file_actions_addclosefrom_np(&files, 3);
+    posix_spawn_file_actions_addclosefrom_np(&files, link.pictures >= 0 ? kPicturesFd + 1 : 3);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // A group of its own: ending it ends all it started. Default signal
@@ -178,13 +183,28 @@ bool StartPlayer(const std::string& named, PlayerLink& link)
     // Its folder, made here so that the player never makes one itself.
     link.folder = corvanite::MakePrivateFolder();
     char folderFlag[] = "--folder";
-    char* argv[] = {const_cast<char*>(program.c_str()), folderFlag,
-                    const_cast<char*>(link.folder.c_str()), nullptr};
-    if (link.folder.empty())
-        argv[1] = nullptr;
+    char picturesFlag[] = "--pictures";
+    char picturesFd[] = "3";
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    if (!link.folder.empty())
+        argv.insert(argv.end(), {folderFlag, const_cast<char*>(link.folder.c_str())});
+    if (link.pictures >= 0)
+        argv.insert(argv.end(), {picturesFlag, picturesFd});
+    argv.push_back(nullptr);
+    // The pictures reach the window through memory: the player has no
+    // business with a display server, and is not told where one is.
     extern char** environ;
+    std::vector<char*> environment;
+    for (char** each = environ; *each; ++each) {
+        const std::string_view entry(*each);
+        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
+            entry.rfind("XAUTHORITY=", 0) != 0)
+            environment.push_back(*each);
+    }
+    environment.push_back(nullptr);
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, program.c_str(), &files, &attributes, argv, environ);
+    const int error =
+        posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attributes);
     close(ends[1]);
@@ -251,8 +271,8 @@ long long PlayerCpuMs(const PlayerLink& link)
     const char* at = std::strrchr(text, ')');
     unsigned long long user = 0;
     unsigned long long system = 0;
-    if (!at || std::sscanf(at + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu",
-                           &user, &system) != 2)
+    if (!at || std::sscanf(at + 1, " %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user,
+                           &system) != 2)
         return -1;
     const long ticks = sysconf(_SC_CLK_TCK);
     return ticks > 0 ? static_cast<long long>((user + system) * 1000 / ticks) : -1;

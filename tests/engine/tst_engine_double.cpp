@@ -156,7 +156,8 @@ private slots:
         engine.SetHwnd(0x2a00007);
         QCOMPARE(fakevlc::state().setVolume, (std::vector<int>{0, 100}));
         QCOMPARE(fakevlc::state().setTime, (std::vector<std::int64_t>{1800000}));
-        QCOMPARE(fakevlc::state().xwindow, std::uint32_t(0x2a00007));
+        // The window is kept, not handed to libvlc: it draws into memory.
+        QCOMPARE(callCount("libvlc_media_player_set_xwindow"), 0);
         // Pause reaches libvlc while media plays (before that it waits for
         // the media to play: see pauseWhileOpening).
         fakevlc::state().playerState = libvlc_Playing;
@@ -243,7 +244,8 @@ private slots:
             << "http://h/a%00b" << QByteArray("http://h/a%00b") << true;
         QTest::newRow("escaped percent in a file address")
             << "file:///tmp/a%2500b" << QByteArray("file:///tmp/a%2500b") << true;
-        const QByteArray longest = "http://h/" + QByteArray(int(corvanite::kMaxLineBytes) - 40, 'a');
+        const QByteArray longest =
+            "http://h/" + QByteArray(int(corvanite::kMaxLineBytes) - 40, 'a');
         QTest::newRow("an address near the line's bound") << QString(longest) << longest << true;
     }
     void pathBytes()
@@ -410,7 +412,8 @@ private slots:
         QCOMPARE(received.userData[0], static_cast<void*>(&received));
         // Attaching again replaces the listeners rather than doubling them.
         engine.AttachEvent(&Record, &received);
-        QCOMPARE(fakevlc::listenerCount(), std::size(kEngineEvents));
+        // libvlc's events, and its video output's start (the picture's shape).
+        QCOMPARE(fakevlc::listenerCount(), std::size(kEngineEvents) + 1);
         engine.DetachEvent();
         engine.DetachEvent();
         fakevlc::fireTimeChanged(2000);

@@ -198,9 +198,10 @@ private slots:
         QTest::newRow("a line not ours before ready") << "echo 'hello there'; sleep 30";
         QTest::newRow("an oversized line before ready")
             << "head -c 100000 /dev/zero | tr '\\0' x; echo; sleep 30";
-        QTest::newRow("a line not ours after ready") << "echo 'ready 3 0 0'; echo 'event x'; sleep 30";
+        QTest::newRow("a line not ours after ready")
+            << "echo 'ready 4 0 0'; echo 'event x'; sleep 30";
         QTest::newRow("an oversized line after ready")
-            << "echo 'ready 3 0 0'; head -c 100000 /dev/zero | tr '\\0' x; echo; sleep 30";
+            << "echo 'ready 4 0 0'; head -c 100000 /dev/zero | tr '\\0' x; echo; sleep 30";
     }
     void aFailedPlayerIsStartedAgain()
     {
@@ -244,9 +245,10 @@ private slots:
         QCOMPARE(Status(pid, "NoNewPrivs"), QByteArray("1"));
         QCOMPARE(Status(pid, "Seccomp"), QByteArray("2"));
         const bool landlock = syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U) > 0;
-        QCOMPARE(Record::The().Matching(QStringLiteral("^player %1 is confined: Landlock version "
-                                                       "\\d+, system-call filter$")
-                                            .arg(pid))
+        QCOMPARE(Record::The()
+                     .Matching(QStringLiteral("^player %1 is confined: Landlock version "
+                                              "\\d+, system-call filter$")
+                                   .arg(pid))
                      .size(),
                  landlock ? 1 : 0);
         const QString folder = FolderOf(pid);
@@ -290,8 +292,7 @@ private slots:
         QTest::addColumn<QByteArray>("location");
         QTest::newRow("a device") << QByteArray("file:///dev/zero");
         QTest::newRow("a random device") << QByteArray("file:///dev/urandom");
-        QTest::newRow("a local clip")
-            << QUrl::fromLocalFile(MediaPath("long.mp4")).toEncoded();
+        QTest::newRow("a local clip") << QUrl::fromLocalFile(MediaPath("long.mp4")).toEncoded();
         QTest::newRow("the player's own connection") << QByteArray("fd://0");
         QTest::newRow("a path with no scheme") << MediaPath("long.mp4").toUtf8();
     }
@@ -327,9 +328,9 @@ private slots:
         QVERIFY(first > 0);
         Play(*engine, MediaPath("sparse.mkv"));
         QTRY_VERIFY_WITH_TIMEOUT(Record::The().Errors() >= 1, 30000);
-        QCOMPARE(Record::The().Matching(QStringLiteral("^player %1 ended: it burned").arg(first))
-                     .size(),
-                 1);
+        QCOMPARE(
+            Record::The().Matching(QStringLiteral("^player %1 ended: it burned").arg(first)).size(),
+            1);
         QTRY_VERIFY_WITH_TIMEOUT(NewPlayer(first) > 0, 5000);
         Play(*engine, MediaPath("clip.mp4"));
         QTRY_VERIFY_WITH_TIMEOUT(Record::The().Time() > 300, 20000);
@@ -352,8 +353,8 @@ private slots:
         engine->Play();
         QTRY_VERIFY_WITH_TIMEOUT(Record::The().Time() > 300, 20000);
         engine.reset();
-        QCOMPARE(Record::The().Matching(QStringLiteral("^player %1 exited with status 0$")
-                                            .arg(second))
+        QCOMPARE(Record::The()
+                     .Matching(QStringLiteral("^player %1 exited with status 0$").arg(second))
                      .size(),
                  1);
         QVERIFY(Players().isEmpty());

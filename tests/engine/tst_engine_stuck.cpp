@@ -42,6 +42,7 @@ private slots:
         {
             CMediaEngine engine;
             engine.SetHwnd(77);
+            engine.SetVideoSize(640, 360);
             engine.SetVolume(40);
             engine.OpenMedia(u"/tmp/first.mp4");
             QCOMPARE(Players(), 1);
@@ -66,8 +67,11 @@ private slots:
                 return std::find(calls.begin(), calls.end(), name) - calls.begin();
             };
             QCOMPARE(callCount("libvlc_media_player_new"), 1);
-            QCOMPARE(fakevlc::state().xwindow, 77u);
-            QVERIFY(at("libvlc_media_player_new") < at("libvlc_media_player_set_xwindow"));
+            // It draws into the window's memory, at the area's size.
+            QVERIFY(at("libvlc_media_player_new") < at("libvlc_video_set_callbacks"));
+            const fakevlc::Drawn drawn = fakevlc::drawPicture(1280, 720, 0x00ff00);
+            QCOMPARE(drawn.width, 640u);
+            QCOMPARE(drawn.height, 360u);
             QVERIFY(at("libvlc_audio_set_volume") < at("libvlc_media_player_play"));
             QCOMPARE(fakevlc::state().setVolume.back(), 40);
             // The second media reached the fresh player before Play.
