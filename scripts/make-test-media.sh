@@ -30,6 +30,15 @@ ff -f lavfi -i "testsrc2=s=300x250:r=10:d=3" -vf "split[a][b];[a]palettegen[p];[
 ff -f lavfi -i "testsrc2=s=300x250:r=25:d=4" -c:v libx264 -pix_fmt yuv420p -an \
    -movflags +faststart banner.mp4
 ff -f lavfi -i "testsrc2=s=300x250:r=25:d=4" -c:v libvpx-vp9 -b:v 300k -an banner.webm
+# 8 s of two bars, red on the left and blue on the right, 640x360: a
+# picture whose colour at each point is known. The same turned a quarter
+# (rotation metadata only), and stored 360x360 with a 16:9 sample aspect
+# (shown 640x360).
+bars() { echo "color=c=0xE02020:s=$1x$2:r=25:d=8[l];color=c=0x2020E0:s=$1x$2:r=25:d=8[r];[l][r]hstack"; }
+ff -filter_complex "$(bars 320 360)" -c:v libx264 -pix_fmt yuv420p -g 25 -movflags +faststart bars.mp4
+ff -i bars.mp4 -c copy -metadata:s:v:0 rotate=90 bars-rotated.mp4
+ff -filter_complex "$(bars 180 360),setsar=16/9" -c:v libx264 -pix_fmt yuv420p -g 25 \
+   -movflags +faststart bars-sar.mp4
 # 30 s of Matroska, then zeros to 1 TiB (a sparse file: a few KiB on disk),
 # which libvlc reads on for hours at a full core without playing.
 ff -f lavfi -i "color=c=0xF08020:s=320x240:r=25:d=30" -c:v libx264 -pix_fmt yuv420p -g 50 \

@@ -2,6 +2,7 @@
 
 #include "CCorvaniteDlg.h"
 #include "CMprisService.h"
+#include "CScreenSaverHold.h"
 #include "MprisWindowLink.h"
 #include "platform.h"
 #include "tracing.h"
@@ -95,6 +96,9 @@ void CCorvaniteApp::InitInstance()
     CMprisService mpris(dlg.Playback());
     ConnectMprisToWindow(mpris, dlg);
     QTimer::singleShot(0, &mpris, [&mpris] { mpris.Register(); });
+    // The screen saver, held off while video plays; released before the
+    // window goes.
+    CScreenSaverHold screenSaver(dlg.Playback());
 #if defined(Q_OS_UNIX)
     std::unique_ptr<QSocketNotifier> term;
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_termPipe) == 0) {

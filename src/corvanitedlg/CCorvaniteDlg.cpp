@@ -91,7 +91,7 @@ void CCorvaniteDlg::DoDataExchange()
 {
     m_groupControls =
         Bind<QGroupBox>(m_templateControls, res::IDC_GROUP_CONTROLS, "m_groupControls");
-    m_staticVideo = Bind<QWidget>(m_templateControls, res::IDC_VIDEO, "m_staticVideo");
+    m_staticVideo = Bind<CVideoView>(m_templateControls, res::IDC_VIDEO, "m_staticVideo");
     m_btnPlay = Bind<QPushButton>(m_templateControls, res::IDC_BUTTON_PLAY, "m_btnPlay");
     m_btnPause = Bind<QPushButton>(m_templateControls, res::IDC_BUTTON_PAUSE, "m_btnPause");
     m_btnStop = Bind<QPushButton>(m_templateControls, res::IDC_BUTTON_STOP, "m_btnStop");
@@ -112,13 +112,15 @@ void CCorvaniteDlg::SetUpControls()
     // The group box frames the strip from behind; its siblings stay clickable.
     m_groupControls->lower();
     m_staticVideo->lower();
-    // libvlc draws into a native child window of its own inside this one.
+    // A native child window of its own, whose id the engine is given.
     m_staticVideo->setAttribute(Qt::WA_NativeWindow);
     m_staticVideo->setAttribute(Qt::WA_DontCreateNativeAncestors);
-    m_staticVideo->setAutoFillBackground(true);
-    QPalette black = m_staticVideo->palette();
-    black.setColor(QPalette::Window, Qt::black);
-    m_staticVideo->setPalette(black);
+    m_videoSizeTimer.setSingleShot(true);
+    m_videoSizeTimer.setInterval(150);
+    connect(&m_videoSizeTimer, &QTimer::timeout, this, [this] {
+        const QSize pixels = m_staticVideo->PixelSize();
+        m_engine.SetVideoSize(pixels.width(), pixels.height());
+    });
     // Double-clicks and moves over the picture: full screen, the pointer.
     m_staticVideo->installEventFilter(this);
     m_staticVideo->setMouseTracking(true);
@@ -220,6 +222,8 @@ void CCorvaniteDlg::AddAboutEntry()
 void CCorvaniteDlg::BindEngine()
 {
     m_engine.SetHwnd(static_cast<NativeWindowId>(m_staticVideo->winId()));
+    const QSize pixels = m_staticVideo->PixelSize();
+    m_engine.SetVideoSize(pixels.width(), pixels.height());
     m_engine.AttachEvent(&OnEngineEvent, this);
 }
 

@@ -8,6 +8,7 @@
 
 #include "CMediaEngine.h"
 #include "CPlaybackState.h"
+#include "CVideoView.h"
 #include "fullscreen.h"
 
 #include <QDialog>
@@ -17,9 +18,9 @@
 #include <QPointer>
 #include <QSize>
 #include <QTimer>
-#include <mutex>
 #include <drives.h>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -160,7 +161,7 @@ private:
     QIcon m_hIconSoundOff;
     bool m_bInitialized = false;
     QIcon m_hIcon;
-    QWidget* m_staticVideo = nullptr;
+    CVideoView* m_staticVideo = nullptr;
     QPushButton* m_btnPlay = nullptr;
     QPushButton* m_btnPause = nullptr;
     QPushButton* m_btnStop = nullptr;
@@ -186,7 +187,7 @@ private:
     corvanite::FullScreenState m_fullScreen;
     QPointer<QWidget> m_focusBeforeFullScreen;
     QList<QPointer<QWidget>> m_hiddenForFullScreen;
-    bool m_dragOpens = false; // what the drag in progress carries can open
+    bool m_dragOpens = false;  // what the drag in progress carries can open
     bool m_askingUser = false; // an open or capture dialog is up (AskOnce)
     // The page window, made at start-up and mapped once this window is: a
     // window manager takes in an owned window's link to its owner only if
@@ -196,6 +197,9 @@ private:
     corvanite::PointerIdle m_pointerIdle;
     QElapsedTimer m_pointerClock;
     QTimer m_pointerTimer;
+    // The video area's size reaches the engine once it has settled: libvlc
+    // starts its output again for each new size.
+    QTimer m_videoSizeTimer;
     DriveLookup m_driveLookup;
     CPlaybackState m_playback;
 };

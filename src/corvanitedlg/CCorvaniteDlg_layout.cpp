@@ -29,6 +29,8 @@ bool CCorvaniteDlg::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_staticVideo && VideoMouseEvent(event))
         return true;
+    if (watched == m_staticVideo && event->type() == QEvent::Resize)
+        m_videoSizeTimer.start();
     // Exposed: the window is mapped, by the window manager if one runs, which
     // has taken it in. Before its first paint, the page window it owns maps.
     if (watched == windowHandle() && event->type() == QEvent::Expose && !m_ownerManaged &&

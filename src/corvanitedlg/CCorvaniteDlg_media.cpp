@@ -69,6 +69,9 @@ void CCorvaniteDlg::OpenAndPlay(const QString& file)
     const QString media =
         corvanite::HasUrlScheme(path) ? file : localnames::EngineText(localnames::OnDisk(file));
     m_engine.OpenMedia(media.toStdU16String().c_str());
+    // Nothing of the item before stays: an audio file or a failed open
+    // shows black.
+    m_staticVideo->Clear();
     m_engine.Play();
     const QString title = QString::fromStdU16String(corvanite::MediaTitle(path));
     // A group box reads '&' as a mnemonic; the title shows the text as it is.
@@ -220,9 +223,9 @@ void CCorvaniteDlg::PlaceAtStart()
     // borders beside, title bars above.
     constexpr corvanite::Size kFrameRoom{12, 40};
     const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
-    const std::optional<corvanite::Point> at = corvanite::MainWindowPlacement(
-        WorkRect(work),
-        {width(), height()}, {m_adWindow->width(), m_adWindow->height()}, kFrameRoom);
+    const std::optional<corvanite::Point> at =
+        corvanite::MainWindowPlacement(WorkRect(work), {width(), height()},
+                                       {m_adWindow->width(), m_adWindow->height()}, kFrameRoom);
     // A position of ours before the first show is honoured by window
     // managers (it is the program's); without room, theirs stands.
     if (at)
@@ -242,9 +245,8 @@ void CCorvaniteDlg::PlaceAdWindow()
     QRect rcDesktop = QGuiApplication::primaryScreen()->availableGeometry();
     if (const QRect bounds = ad->ScreenBounds(); !bounds.isEmpty())
         rcDesktop &= bounds;
-    const corvanite::Point p = corvanite::BottomRightPlacement(
-        WorkRect(rcDesktop),
-        {rcMy.width(), rcMy.height()});
+    const corvanite::Point p =
+        corvanite::BottomRightPlacement(WorkRect(rcDesktop), {rcMy.width(), rcMy.height()});
     // The window's own rectangle, inside the frame: exact under any manager.
     ad->setGeometry(p.x + frame.left(), p.y + frame.top(), client.width(), client.height());
 }

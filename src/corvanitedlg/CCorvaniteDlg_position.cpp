@@ -27,10 +27,13 @@ void CCorvaniteDlg::PostEngineEvent(const EngineEvent& event)
     std::lock_guard<std::mutex> lock(m_eventsLock);
     // Time comes often and a refresh shows the latest: a waiting one is
     // replaced rather than queued behind.
+    // A picture is taken as the newest there is: one waiting says it all.
     if (event.type == kEngineTimeChanged && !m_events.empty() &&
         m_events.back().type == kEngineTimeChanged)
         m_events.back() = event;
-    else
+    else if (event.type != kEnginePicture ||
+             std::none_of(m_events.begin(), m_events.end(),
+                          [](const EngineEvent& e) { return e.type == kEnginePicture; }))
         m_events.push_back(event);
     if (std::exchange(m_eventsQueued, true))
         return;
@@ -50,8 +53,25 @@ void CCorvaniteDlg::TakeEngineEvents()
     // The display moves with time events, and, so that it never shows what
     // is not so, at the two events after which none comes: a failed open
     // shows nothing of the item before, the end shows the end.
-    enum class Show { Nothing, Time, Empty, End } show = Show::Nothing;
+    enum class Show
+    {
+        Nothing,
+        Time,
+        Empty,
+        End
+    } show = Show::Nothing;
     for (const EngineEvent& event : events) {
+        if (event.type == kEnginePicture) {
+            corvanite::PictureView picture;
+            if (m_engine.TakePicture(picture)) {
+                m_staticVideo->Show(picture);
+                m_playback.ReportPicture();
+            }
+            continue;
+        }
+        // What stopped or failed shows nothing of itself.
+        if (event.type == kEngineStopped || event.type == kEngineError)
+            m_staticVideo->Clear();
         // Nothing is shown for an error: the window has no error message.
         m_playback.ReportEvent(event);
         if (event.type == kEngineTimeChanged)
@@ -103,6 +123,7 @@ void CCorvaniteDlg::OnPause()
 void CCorvaniteDlg::OnStop()
 {
     m_engine.Stop();
+    m_staticVideo->Clear();
     m_playback.StopRequested();
     m_length = 0;
     m_sliderPosition->setValue(0);

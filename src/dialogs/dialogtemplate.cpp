@@ -1,6 +1,7 @@
 #include "dialogtemplate.h"
 
 #include "CExplorer1.h"
+#include "CVideoView.h"
 #include "TrackbarAccessible.h"
 
 #include <QDialog>
@@ -44,7 +45,7 @@ QWidget* CreateOne(QWidget* parent, const res::ControlTemplate& t)
         return label;
     }
     case res::Kind::Video: {
-        auto* video = new QWidget(parent);
+        auto* video = new CVideoView(parent);
         video->setFocusPolicy(Qt::NoFocus);
         return video;
     }

@@ -1,5 +1,7 @@
 #include "playback.h"
 
+#include <utility>
+
 #include <cstdlib>
 
 namespace corvanite {
@@ -177,9 +179,15 @@ Changes PlaybackModel::Opened(const std::u16string& address, std::int64_t nowMs)
     const CapabilityWatch watch{*this};
     ++m_track;
     m_address = address;
-    Changes changes =
+    Changes changes = std::exchange(m_video, false) ? kVideoChanged : 0;
+    changes |=
         kTrackChanged | ReportLength(-1) | ResetRun() | SetStatus(PlaybackStatus::Stopped, nowMs);
     return changes | watch.Done();
+}
+
+Changes PlaybackModel::ReportPicture()
+{
+    return std::exchange(m_video, true) ? 0 : kVideoChanged;
 }
 
 Changes PlaybackModel::SetVolume(int percent)

@@ -47,6 +47,7 @@ inline constexpr Changes kFullScreenChanged = 1u << 8;
 // The time went where a seek sent it, away from where playing would have
 // taken it: a jump a client cannot foresee.
 inline constexpr Changes kJumped = 1u << 9;
+inline constexpr Changes kVideoChanged = 1u << 10;
 
 class PlaybackModel
 {
@@ -69,6 +70,8 @@ public:
     // since then there is nothing to seek or pause.
     bool Seekable() const { return m_seekable && m_status != PlaybackStatus::Stopped; }
     bool Pausable() const { return m_pausable && m_status != PlaybackStatus::Stopped; }
+    // The item has shown a picture: it is video, not sound alone.
+    bool Video() const { return m_video; }
     // Whether libvlc said Playing and the time has not yet confirmed it.
     bool PlayingUnconfirmed() const { return m_unconfirmed; }
 
@@ -78,6 +81,8 @@ public:
     Changes ReportTime(std::int64_t timeMs, std::int64_t nowMs);
     Changes ReportSeekable(bool seekable);
     Changes ReportPausable(bool pausable);
+    // A picture of the current item reached the window.
+    Changes ReportPicture();
     // libvlc said Playing a while ago and nothing ended it since: it plays,
     // though its time has not moved (a stream still filling its buffer).
     Changes ConfirmPlaying(std::int64_t nowMs);
@@ -113,6 +118,7 @@ private:
     bool m_unconfirmed = false;
     bool m_timeSeen = false; // the time has moved in this run
     bool m_atEnd = false;    // the run played to its end: the time stands there
+    bool m_video = false;    // of the item, until another opens
 };
 
 } // namespace corvanite

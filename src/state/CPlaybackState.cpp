@@ -59,6 +59,11 @@ void CPlaybackState::ReportTime(MediaTime time)
     Apply(m_model.ReportTime(time, Now()));
 }
 
+void CPlaybackState::ReportPicture()
+{
+    Apply(m_model.ReportPicture());
+}
+
 void CPlaybackState::SeekRequested()
 {
     m_model.SeekRequested(Now());

@@ -28,12 +28,15 @@ public:
     bool FullScreen() const { return m_model.FullScreen(); }
     bool Seekable() const { return m_model.Seekable(); }
     bool Pausable() const { return m_model.Pausable(); }
+    bool Video() const { return m_model.Video(); }
 
     // An event of the engine (state, time, length, seekable, pausable), in
     // the order the player raised them.
     void ReportEvent(const EngineEvent& event);
     // The time the engine reports (ms), after a time event or a seek.
     void ReportTime(MediaTime time);
+    // A picture of the current item was shown.
+    void ReportPicture();
     void SeekRequested();
     void Opened(const QString& address);
     void StopRequested();

@@ -91,12 +91,14 @@ private slots:
     {
         auto dlg = ShowWindow();
         QVERIFY(dlg);
-        QCOMPARE(fakevlc::state().xwindow,
-                 std::uint32_t(Child<QWidget>(dlg.get(), "m_staticVideo")->winId()));
-        // The video window is bound before the first reading.
-        QVERIFY(fakevlc::callIndex("libvlc_media_player_set_xwindow") <
+        // libvlc draws into memory the window paints from, never into the
+        // window: its callbacks are set before the first reading.
+        QCOMPARE(fakevlc::callCount("libvlc_media_player_set_xwindow"), 0);
+        QCOMPARE(fakevlc::state().videoCallbacks, 2);
+        QVERIFY(fakevlc::callIndex("libvlc_video_set_format_callbacks") <
                 fakevlc::callIndex("libvlc_audio_get_volume"));
-        QCOMPARE(fakevlc::listenerCount(), std::size(kEngineEvents));
+        // libvlc's events, and its video output's start (the picture's shape).
+        QCOMPARE(fakevlc::listenerCount(), std::size(kEngineEvents) + 1);
         dlg.reset();
         QCOMPARE(fakevlc::listenerCount(), std::size_t(0));
     }

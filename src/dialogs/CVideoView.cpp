@@ -1,0 +1,63 @@
+#include "CVideoView.h"
+
+#include <QPainter>
+#include <cmath>
+
+CVideoView::CVideoView(QWidget* parent) : QWidget(parent)
+{
+    // Every pixel is painted here, black or picture: no background first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void CVideoView::Show(const corvanite::PictureView& picture)
+{
+    const corvanite::PictureHeader& h = picture.header;
+    m_picture = QImage(picture.pixels, static_cast<int>(h.width), static_cast<int>(h.height),
+                       static_cast<qsizetype>(h.pitch), QImage::Format_RGB32);
+    m_shape = QSize(static_cast<int>(h.aspectWidth), static_cast<int>(h.aspectHeight));
+    update();
+}
+
+void CVideoView::Clear()
+{
+    if (m_picture.isNull())
+        return;
+    m_picture = QImage();
+    update();
+}
+
+QSize CVideoView::PixelSize() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QSize(static_cast<int>(std::lround(width() * ratio)),
+                 static_cast<int>(std::lround(height() * ratio)));
+}
+
+QRect CVideoView::PictureRect() const
+{
+    QSize shown = m_shape.isEmpty() ? m_picture.size() : m_shape;
+    shown.scale(size(), Qt::KeepAspectRatio);
+    return QRect(QPoint((width() - shown.width()) / 2, (height() - shown.height()) / 2), shown);
+}
+
+void CVideoView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (m_picture.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    const QRect target = PictureRect();
+    // The bars beside the picture, then the picture: each pixel once.
+    const QRegion bars = QRegion(rect()).subtracted(target);
+    for (const QRect& bar : bars)
+        painter.fillRect(bar, Qt::black);
+    // At its own size a picture is copied as it is; scaled (libvlc has not
+    // yet drawn the new size) it is smoothed, for the moment that lasts.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels(static_cast<int>(std::lround(target.width() * ratio)),
+                       static_cast<int>(std::lround(target.height() * ratio)));
+    if (pixels != m_picture.size())
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, m_picture);
+}

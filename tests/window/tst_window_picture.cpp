@@ -1,0 +1,165 @@
+// The picture on real libvlc: decoded in the playback process into memory,
+// painted by the window. The clips are two bars of known colours (red left,
+// blue right); the video area is read as the window paints it.
+#include "test_support.h"
+#include "vlc_window_fixture.h"
+
+#include <QImage>
+#include <QMessageBox>
+#include <cmath>
+
+using namespace windowtest;
+using testsupport::MediaPath;
+
+namespace {
+
+bool Near(QRgb pixel, QRgb wanted)
+{
+    return std::abs(qRed(pixel) - qRed(wanted)) < 48 &&
+           std::abs(qGreen(pixel) - qGreen(wanted)) < 48 &&
+           std::abs(qBlue(pixel) - qBlue(wanted)) < 48;
+}
+
+constexpr QRgb kRed = 0xE02020;
+constexpr QRgb kBlue = 0x2020E0;
+constexpr QRgb kBlack = 0x000000;
+
+// The part of the area that is not black.
+QRect PictureIn(const QImage& area)
+{
+    QRect found;
+    for (int y = 0; y < area.height(); y += 2)
+        for (int x = 0; x < area.width(); x += 2)
+            if (!Near(area.pixel(x, y), kBlack))
+                found |= QRect(x, y, 2, 2);
+    return found;
+}
+
+} // namespace
+
+class TstWindowPicture : public QObject, public VlcWindow
+{
+    Q_OBJECT
+
+    QWidget* Video() { return Child<QWidget>(W(), "m_staticVideo"); }
+    QImage Area() { return Video()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
+    // The area shows the picture: within 10 s, its middle left is red and
+    // its middle right blue (in the picture's own rectangle).
+    bool ShowsBars(QRect* where = nullptr)
+    {
+        for (int i = 0; i < 500; ++i) {
+            QTest::qWait(20);
+            const QImage area = Area();
+            const QRect r = PictureIn(area);
+            if (r.width() < 20 || r.height() < 20)
+                continue;
+            const int y = r.center().y();
+            if (Near(area.pixel(r.left() + r.width() / 4, y), kRed) &&
+                Near(area.pixel(r.right() - r.width() / 4, y), kBlue)) {
+                if (where)
+                    *where = r;
+                return true;
+            }
+        }
+        return false;
+    }
+    // Within 5 s, every point of the area is black.
+    bool Black()
+    {
+        for (int i = 0; i < 250; ++i) {
+            if (PictureIn(Area()).isEmpty())
+                return true;
+            QTest::qWait(20);
+        }
+        return false;
+    }
+
+private slots:
+    void init()
+    {
+        Show();
+        QVERIFY(m_dlg);
+    }
+    void cleanup() { m_dlg.reset(); }
+
+    void blackAtStart() { QVERIFY(Black()); }
+
+    // The picture, in the media's shape, fills the area's width or height.
+    void pictureReachesTheArea_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<double>("aspect"); // width / height as shown
+        QTest::newRow("640x360") << "bars.mp4" << 16.0 / 9;
+        QTest::newRow("360x360 at a 16:9 sample aspect") << "bars-sar.mp4" << 16.0 / 9;
+    }
+    void pictureReachesTheArea()
+    {
+        QFETCH(QString, clip);
+        QFETCH(double, aspect);
+        OpenClip(MediaPath(clip));
+        QRect r;
+        QVERIFY(ShowsBars(&r));
+        // The media's shape, give or take libvlc's first picture.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (PictureIn(Area()).width() / double(PictureIn(Area()).height())) > aspect * 0.96 &&
+                (PictureIn(Area()).width() / double(PictureIn(Area()).height())) < aspect * 1.04,
+            5000);
+        r = PictureIn(Area());
+        QVERIFY(r.width() >= Video()->width() - 4 || r.height() >= Video()->height() - 4);
+    }
+
+    // Turned a quarter by its metadata: shown standing, the bars one above
+    // the other.
+    void rotatedClipStandsUp()
+    {
+        OpenClip(MediaPath("bars-rotated.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(!PictureIn(Area()).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(PictureIn(Area()).height() > PictureIn(Area()).width() * 1.5,
+                                 5000);
+        const QImage area = Area();
+        const QRect r = PictureIn(area);
+        const QRgb top = area.pixel(r.center().x(), r.top() + r.height() / 4);
+        const QRgb bottom = area.pixel(r.center().x(), r.bottom() - r.height() / 4);
+        QVERIFY((Near(top, kRed) && Near(bottom, kBlue)) ||
+                (Near(top, kBlue) && Near(bottom, kRed)));
+    }
+
+    // A larger area gets the picture at its size within a second, and the
+    // last picture stays shown meanwhile.
+    void resizeKeepsThePicture()
+    {
+        OpenClip(MediaPath("bars.mp4"));
+        QVERIFY(ShowsBars());
+        m_dlg->resize(m_dlg->width() + 200, m_dlg->height() + 120);
+        QVERIFY(ShowsBars());
+        QRect r;
+        QTRY_VERIFY_WITH_TIMEOUT(ShowsBars(&r) && (r.width() >= Video()->width() - 4 ||
+                                                   r.height() >= Video()->height() - 4),
+                                 5000);
+    }
+
+    // Stop, a failed open, and a dialog over a stopped item leave the area
+    // black.
+    void blackWhenNothingPlays()
+    {
+        OpenClip(MediaPath("bars.mp4"));
+        QVERIFY(ShowsBars());
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnStop"), Qt::LeftButton);
+        QVERIFY(Black());
+        OpenClip(MediaPath("bars.mp4"));
+        QVERIFY(ShowsBars());
+        OpenClip(MediaPath("random.mp4"));
+        QVERIFY(Black());
+        // A box over the area, gone again.
+        QTimer::singleShot(200, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                box->close();
+        });
+        QMessageBox::information(W(), QStringLiteral("Over"), QStringLiteral("the video"));
+        QVERIFY(Black());
+    }
+};
+
+QTEST_MAIN(TstWindowPicture)
+#include "tst_window_picture.moc"
