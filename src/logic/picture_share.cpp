@@ -66,6 +66,11 @@ PictureReader::PictureReader(void* memory)
     : m_base(static_cast<const std::uint8_t*>(memory)),
       m_control(static_cast<PictureControl*>(memory))
 {
+    // Three slots, three owners: held here, handed over, drawn in. Each
+    // hand-over swaps two of them, so they stay apart, and a writer that
+    // starts afresh takes the one the two words leave.
+    m_front = kPictureSlots - 1;
+    m_control->middle.store(0, std::memory_order_release);
     m_control->front.store(m_front, std::memory_order_release);
 }
 

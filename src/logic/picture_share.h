@@ -88,7 +88,7 @@ class PictureReader
 {
 public:
     // memory: kPictureShareBytes, mapped shared; the reader writes only
-    // the hand-over's words.
+    // the hand-over's words. Made before any writer.
     explicit PictureReader(void* memory);
     // The newest picture, if one came since the last Take and it is sound;
     // false leaves what the reader held as it was.
@@ -97,7 +97,7 @@ public:
 private:
     const std::uint8_t* m_base;
     PictureControl* m_control;
-    std::uint32_t m_front = 0;
+    std::uint32_t m_front;
 };
 
 // The picture's size to ask of libvlc: the largest of the shape
