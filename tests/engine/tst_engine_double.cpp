@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <sys/stat.h>
 #include <thread>
@@ -64,6 +65,52 @@ private slots:
         QCOMPARE(args[0], expected);
         QCOMPARE(fakevlc::state().mouseInput, 0);
         QCOMPARE(fakevlc::state().keyInput, 0);
+    }
+
+    // libvlc's picture reaches the window at the area's size, in the
+    // colour it was drawn, for the media opened last; after a stop, or of
+    // media opened before, none is given.
+    void picturesReachTheWindow()
+    {
+        Received received;
+        CMediaEngine engine;
+        engine.AttachEvent(&Record, &received);
+        engine.SetVideoSize(320, 240);
+        engine.OpenMedia(u"/tmp/a.mp4");
+        const auto pictures = [&] {
+            std::lock_guard<std::mutex> guard(received.lock);
+            return std::count_if(received.events.begin(), received.events.end(),
+                                 [](const EngineEvent& e) { return e.type == kEnginePicture; });
+        };
+        // 16:9 decoded, fitted into 320x240.
+        const fakevlc::Drawn drawn = fakevlc::drawPicture(1280, 720, 0x336699);
+        QCOMPARE(drawn.width, 320u);
+        QCOMPARE(drawn.height, 180u);
+        QTRY_COMPARE(pictures(), 1);
+        corvanite::PictureView picture;
+        QVERIFY(engine.TakePicture(picture));
+        QCOMPARE(picture.header.width, 320u);
+        QCOMPARE(picture.header.height, 180u);
+        std::uint32_t pixel = 0;
+        std::memcpy(&pixel, picture.pixels + picture.header.pitch * 100 + 4 * 200, 4);
+        QCOMPARE(pixel & 0xffffff, 0x336699u);
+        QVERIFY(!engine.TakePicture(picture)); // none newer
+        // A new size takes effect at libvlc's next output.
+        engine.SetVideoSize(640, 360);
+        QCOMPARE(fakevlc::drawPicture(1280, 720, 0).width, 640u);
+        QTRY_COMPARE(pictures(), 2);
+        engine.Stop();
+        fakevlc::drawPicture(1280, 720, 0xffffff);
+        QTest::qWait(100);
+        QVERIFY(!engine.TakePicture(picture));
+        engine.OpenMedia(u"/tmp/b.mp4");
+        QVERIFY(!engine.TakePicture(picture));
+        fakevlc::drawPicture(1280, 720, 0x00ff00);
+        // The stopped one's picture told nothing: this is the third.
+        QTRY_COMPARE(pictures(), 3);
+        QVERIFY(engine.TakePicture(picture));
+        std::memcpy(&pixel, picture.pixels, 4);
+        QCOMPARE(pixel & 0xffffff, 0x00ff00u);
     }
 
     void refusedArgumentsRetried()
