@@ -1,5 +1,5 @@
 // What the player process may still do once it has confined itself: read
-// anything (the user's media, libvlc's plug-ins, the X server, the session
+// anything (the user's media, libvlc's plug-ins, the session
 // bus, the sound server), write only its own private folder and the device
 // nodes playback draws and sounds through, start no program, trace no
 // process. A hostile file or server that takes over a demuxer or a decoder

@@ -42,6 +42,20 @@ echo "video pixel: $pixel (clip is 240 128 32)"
 if [ -n "${CORVANITE_SCREENSHOT:-}" ]; then import -window root "$CORVANITE_SCREENSHOT"; fi
 video_pixel || fail "video area does not show the clip: $pixel"
 
+step "the playback process has no display and no connection to the X server"
+play_pid=$(pgrep -P "$pid" -x corvanite-play) || fail "no playback process"
+if tr '\0' '\n' < "/proc/$play_pid/environ" | grep -q '^DISPLAY='; then
+    fail "the playback process was told the display"
+fi
+# The X server's ends of its unix sockets (ss -xp: local address, inode,
+# peer, peer's inode, process), and the peers of the playback process's.
+x_ends=$(ss -xpn | awk '/Xvfb|"X"|Xorg/ {print $6}' | sort -u)
+play_peers=$(ss -xpn | awk -v p="pid=$play_pid," 'index($0, p) {print $8}' | sort -u)
+[ -n "$x_ends" ] || fail "ss shows no socket of the X server"
+for peer in $play_peers; do
+    echo "$x_ends" | grep -qx "$peer" && fail "the playback process is connected to the X server"
+done
+
 step "the page helper killed: the player plays on"
 # The player's own helper, never another program's.
 poll 100 page_running || fail "no page running"
