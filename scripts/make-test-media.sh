@@ -39,6 +39,9 @@ ff -filter_complex "$(bars 320 360)" -c:v libx264 -pix_fmt yuv420p -g 25 -movfla
 ff -i bars.mp4 -c copy -metadata:s:v:0 rotate=90 bars-rotated.mp4
 ff -filter_complex "$(bars 180 360),setsar=16/9" -c:v libx264 -pix_fmt yuv420p -g 25 \
    -movflags +faststart bars-sar.mp4
+# The bars as an interlaced broadcast TS (MPEG-2, top field first).
+ff -filter_complex "$(bars 320 360)" -c:v mpeg2video -flags +ildct+ilme -top 1 -b:v 2M \
+   -f mpegts bars-interlaced.ts
 # 30 s of Matroska, then zeros to 1 TiB (a sparse file: a few KiB on disk),
 # which libvlc reads on for hours at a full core without playing.
 ff -f lavfi -i "color=c=0xF08020:s=320x240:r=25:d=30" -c:v libx264 -pix_fmt yuv420p -g 50 \

@@ -9,6 +9,7 @@
 #include "localnames.h"
 #include "text.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMessageBox>
 #include <QScopedValueRollback>
 #include <QScreen>
@@ -161,7 +163,18 @@ void CCorvaniteDlg::Capture()
     if ((target.exists() || chosen.isSymLink()) &&
         !ConfirmReplace(chosen.isSymLink() ? QDir::toNativeSeparators(file) : target.fileName()))
         return;
-    m_engine.TakeSnapshot(file.toStdU16String());
+    // The picture the area shows as the user confirms, right way up,
+    // 640 x 480 whatever its shape, as a PNG; the engine writes it. Nothing
+    // shown, nothing written.
+    const QImage shown = m_staticVideo->Picture();
+    if (shown.isNull())
+        return;
+    QByteArray png;
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    if (!shown.scaled(640, 480, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(&out, "PNG"))
+        return;
+    m_engine.TakeSnapshot(file.toStdU16String(), png.toStdString());
 }
 
 bool CCorvaniteDlg::ConfirmReplace(const QString& name)

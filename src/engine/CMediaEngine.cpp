@@ -120,7 +120,7 @@ void CMediaEngine::OpenMedia(const char16_t* path)
 {
     m_impl->OpenMedia(path);
 }
-void CMediaEngine::TakeSnapshot(std::u16string path)
+void CMediaEngine::TakeSnapshot(std::u16string path, std::string png)
 {
-    m_impl->TakeSnapshot(std::move(path));
+    m_impl->TakeSnapshot(std::move(path), std::move(png));
 }

@@ -32,8 +32,7 @@ struct EngineLimits
     // behind it means libvlc is stuck (a dead server): the player process is
     // ended and a fresh one takes the user's latest wishes.
     int answerMs = 400;
-    // The same for a command with nothing behind it, and for a snapshot,
-    // which waits for a picture.
+    // The same for a command with nothing behind it.
     int answerAloneMs = 3000;
     // Media still opening this long after Play (a server that took the
     // connection and never answered) when another open comes: libvlc's stop
@@ -116,10 +115,11 @@ public:
     // FIFO, a name holding a NUL), or a name too long for the player's line,
     // opens nothing: Play then reports an error.
     void OpenMedia(const char16_t* path);
-    // A 640 x 480 snapshot of video output 0, written by libvlc. The file at
-    // path is replaced only by a whole picture; on any failure it stays as
-    // it was and nothing else is left.
-    void TakeSnapshot(std::u16string path);
+    // Writes png, the window's encoded picture, at path, off the caller's
+    // thread (and still, when the engine ends right after). The file at path
+    // is replaced only by a whole picture; on any failure it stays as it was
+    // and nothing else is left.
+    void TakeSnapshot(std::u16string path, std::string png);
 
 private:
     std::unique_ptr<CMediaEngineImpl> m_impl;

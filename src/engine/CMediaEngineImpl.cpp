@@ -114,6 +114,10 @@ void CMediaEngineImpl::Supervise()
     corvanite::RemoveStalePrivateFolders();
     lock.lock();
     while (!m_closing) {
+        if (!m_shots.empty()) {
+            PlaceShots(lock);
+            continue;
+        }
         const Clock::time_point now = Clock::now();
         if (m_fault != Fault::None) {
             const Fault fault = std::exchange(m_fault, Fault::None);
@@ -150,7 +154,7 @@ void CMediaEngineImpl::Supervise()
             Send(lock);
             continue;
         } else if (m_inFlight) {
-            const bool alone = m_pending.empty() || m_inFlight->verb == player::Verb::Snapshot;
+            const bool alone = m_pending.empty();
             deadline = m_sentAt + std::chrono::milliseconds(alone ? m_limits.answerAloneMs
                                                                   : m_limits.answerMs);
         }
@@ -179,11 +183,12 @@ void CMediaEngineImpl::Supervise()
             m_changed.wait(lock);
     }
     // What the user asked for last that outlives the window: a snapshot, a
-    // stop. It runs within the player's grace; the rest goes with it.
+    // stop (within the player's grace; the rest goes with it).
+    PlaceShots(lock);
     if (m_link.fd >= 0) {
         std::string last;
-        for (player::Command& c : m_pending)
-            if ((c.verb == player::Verb::Snapshot || c.verb == player::Verb::Stop) && ForPlayer(c))
+        for (const player::Command& c : m_pending)
+            if (c.verb == player::Verb::Stop)
                 last += player::Encode(c);
         m_pending.clear();
         const int fd = m_link.fd;
@@ -192,6 +197,9 @@ void CMediaEngineImpl::Supervise()
         lock.lock();
     }
     End(lock, m_limits.closeMs, "the player closes");
+    PlaceShots(lock);
+    m_supervisorDone = true;
+    m_changed.notify_all();
 }
 
 // A player that failed (it ended by itself, said what is not ours or was not
@@ -245,7 +253,6 @@ void CMediaEngineImpl::End(std::unique_lock<std::mutex>& lock, int graceMs, cons
     ++m_generation;
     PlayerLink old = std::exchange(m_link, PlayerLink{});
     std::thread reader = std::move(m_reader);
-    std::deque<Shot> shots = std::exchange(m_shots, {});
     m_ready = false;
     m_inFlight.reset();
     m_openingSince.reset();
@@ -263,10 +270,6 @@ void CMediaEngineImpl::End(std::unique_lock<std::mutex>& lock, int graceMs, cons
     CloseConnection(old.fd);
     if (!how.empty())
         Log("player " + pid + " " + how);
-    // What it finished before it ended (closing hands it the last
-    // snapshots); a picture cut short stays out, and goes with its folder.
-    for (const Shot& shot : shots)
-        corvanite::PlaceSnapshot(shot.picture, shot.target);
     corvanite::RemovePrivateFolder(old.folder);
     lock.lock();
     m_changed.notify_all();
@@ -276,8 +279,7 @@ void CMediaEngineImpl::Replace(std::unique_lock<std::mutex>& lock, bool died, co
 {
     End(lock, 0, why);
     // What the user wants now, and nothing that waited behind the stuck
-    // command: the intent holds all of it but snapshots, whose picture went
-    // with the player.
+    // command: the intent holds all of it.
     m_pending.clear();
     if (died) {
         // A player that dies by itself (a decoder's crash on a broken file)
@@ -339,19 +341,6 @@ bool CMediaEngineImpl::Burning(std::unique_lock<std::mutex>& lock, Clock::time_p
     return m_burn.Look(atMs, cpuMs, progress);
 }
 
-bool CMediaEngineImpl::ForPlayer(player::Command& command)
-{
-    if (command.verb != player::Verb::Snapshot)
-        return true;
-    if (m_link.folder.empty())
-        return false;
-    Shot shot{m_link.folder + "/snapshot-" + std::to_string(++m_shotCount) + ".png",
-              std::move(command.text)};
-    command.text = shot.picture;
-    m_shots.push_back(std::move(shot));
-    return true;
-}
-
 // Writes the next command. The line is made and written with the lock
 // released: a caller never waits on an encoding or a player that reads
 // slowly. Only this thread writes, and at most one command (one bounded
@@ -367,11 +356,7 @@ void CMediaEngineImpl::Send(std::unique_lock<std::mutex>& lock)
         m_openingSince = m_sentAt;
     else if (verb == player::Verb::Stop || verb == player::Verb::Open)
         m_openingSince.reset();
-    player::Command command = *m_inFlight;
-    if (!ForPlayer(command)) {
-        m_inFlight.reset();
-        return;
-    }
+    const player::Command command = *m_inFlight;
     const int fd = m_link.fd;
     lock.unlock();
     const std::string line = player::Encode(command);
@@ -421,23 +406,6 @@ bool CMediaEngineImpl::Waiting(player::Verb verb) const
 
 void CMediaEngineImpl::OnReply(const player::Reply& reply, unsigned generation)
 {
-    if (reply.kind == player::Kind::Done) {
-        // A snapshot is in place before its command counts as done. The
-        // picture is copied with the lock released; the player waits for
-        // its next command meanwhile.
-        std::optional<Shot> shot;
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            if (generation != m_generation)
-                return;
-            if (m_inFlight && m_inFlight->verb == player::Verb::Snapshot && !m_shots.empty()) {
-                shot = std::move(m_shots.front());
-                m_shots.pop_front();
-            }
-        }
-        if (shot)
-            corvanite::PlaceSnapshot(shot->picture, shot->target);
-    }
     std::optional<EngineEvent> event;
     std::string confinement;
     {
@@ -765,11 +733,35 @@ void CMediaEngineImpl::OpenMedia(const char16_t* path)
     Queue(lock, std::move(open));
 }
 
-void CMediaEngineImpl::TakeSnapshot(std::u16string path)
+void CMediaEngineImpl::TakeSnapshot(std::u16string path, std::string png)
 {
-    player::Command snapshot = Make(player::Verb::Snapshot, 0, corvanite::WideToUtf8(path));
-    if (!FitsLine(snapshot))
-        return;
     std::unique_lock<std::mutex> lock(m_lock);
-    Queue(lock, std::move(snapshot));
+    if (m_supervisorDone) {
+        // No player will serve again (libvlc cannot start): written here.
+        lock.unlock();
+        corvanite::PlacePicture(png, corvanite::WideToUtf8(path));
+        return;
+    }
+    m_shots.push_back({std::move(png), corvanite::WideToUtf8(path)});
+    m_changed.notify_all();
+    // The tests' round trip: the file is in place when the call returns.
+    if (m_limits.callWaitMs > 0)
+        m_changed.wait_for(lock, std::chrono::milliseconds(m_limits.callWaitMs),
+                           [this] { return m_shots.empty() && !m_placing; });
+}
+
+// On the supervisor: the snapshots waiting, written with the lock released
+// (a slow disk holds no caller), oldest first.
+void CMediaEngineImpl::PlaceShots(std::unique_lock<std::mutex>& lock)
+{
+    while (!m_shots.empty()) {
+        const Shot shot = std::move(m_shots.front());
+        m_shots.pop_front();
+        m_placing = true;
+        lock.unlock();
+        corvanite::PlacePicture(shot.png, shot.target);
+        lock.lock();
+        m_placing = false;
+        m_changed.notify_all();
+    }
 }

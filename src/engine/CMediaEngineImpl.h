@@ -51,7 +51,7 @@ public:
     int GetVolume();
     void SetVolume(int volume);
     void OpenMedia(const char16_t* path);
-    void TakeSnapshot(std::u16string path);
+    void TakeSnapshot(std::u16string path, std::string png);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -82,11 +82,10 @@ private:
         Failed   // it has no libvlc
     };
 
-    // A snapshot sent to the player of the moment: the picture it writes in
-    // its private folder, and the file the user chose.
+    // A snapshot the window encoded, and the file the user chose (bytes).
     struct Shot
     {
-        std::string picture;
+        std::string png;
         std::string target;
     };
 
@@ -101,9 +100,7 @@ private:
     void Start(std::unique_lock<std::mutex>& lock);
     bool MayStart(Clock::time_point now, std::optional<Clock::time_point>& retryAt) const;
     void Send(std::unique_lock<std::mutex>& lock);
-    // The line for the player: a snapshot's file becomes one in its folder
-    // (false: it has none, nothing can be written).
-    bool ForPlayer(player::Command& command);
+    void PlaceShots(std::unique_lock<std::mutex>& lock);
     // Looks at the player's processor time; true when it burns it for nothing.
     bool Burning(std::unique_lock<std::mutex>& lock, Clock::time_point now);
     void Read(PlayerLink link, unsigned generation);
@@ -156,10 +153,11 @@ private:
     int m_volume = -1;
     bool m_mute = true;
     unsigned m_readings = 0; // readings received, for the tests' round trips
-    // Snapshots the player of the moment was sent, oldest first; put in
-    // place once it says done, or once it has ended, when whole.
+    // Snapshots to put in place, oldest first, by the supervisor; one is
+    // being written while m_placing.
     std::deque<Shot> m_shots;
-    unsigned m_shotCount = 0;
+    bool m_placing = false;
+    bool m_supervisorDone = false; // it has returned: snapshots are written by the caller
     // Media wanted playing that makes no progress while the player keeps a
     // core busy (EngineLimits::burnSpanMs).
     corvanite::BurnWatch m_burn;

@@ -25,7 +25,7 @@ constexpr VerbName kVerbs[] = {
     {Verb::Play, "play", false, false},        {Verb::Pause, "pause", true, false},
     {Verb::Stop, "stop", false, false},        {Verb::Seek, "seek", true, false},
     {Verb::Volume, "volume", true, false},     {Verb::Mute, "mute", true, false},
-    {Verb::Snapshot, "snapshot", false, true}, {Verb::Read, "read", true, false},
+    {Verb::Read, "read", true, false},
 };
 
 // Bytes that would end the line or split it into words, and the escape

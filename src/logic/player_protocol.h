@@ -27,7 +27,6 @@ enum class Verb
     Seek,     // number: the time to go to (ms)
     Volume,   // number: percent
     Mute,     // number: 0 or 1
-    Snapshot, // text: the file to write
     Read      // number: what to read (kRead*), answered with a Reading before Done
 };
 

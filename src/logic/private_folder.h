@@ -1,5 +1,5 @@
-// The playback process's private folder: the one place it may write (its
-// snapshots), made by the engine for each player and removed once that
+// The playback process's private folder: the one place it may write (what
+// libvlc writes of its own), made by the engine for each player and removed once that
 // player has ended. Paths are the file system's bytes. No Qt.
 #pragma once
 

@@ -1,6 +1,5 @@
 #include "snapshot_file.h"
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -64,38 +63,6 @@ bool WriteWhole(int fd, const char* data, std::size_t size)
     return true;
 }
 
-FILE* OpenForReading(const fs::path& path)
-{
-#if defined(_WIN32)
-    return _wfopen(path.c_str(), L"rb");
-#else
-    return std::fopen(path.c_str(), "rb");
-#endif
-}
-
-// Copies from into the open file fd; false on any read or write failure.
-bool CopyInto(const fs::path& from, int fd)
-{
-    FILE* in = OpenForReading(from);
-    if (!in)
-        return false;
-    std::array<char, 65536> block{};
-    bool copied = true;
-    for (;;) {
-        const std::size_t got = std::fread(block.data(), 1, block.size(), in);
-        if (got > 0 && !WriteWhole(fd, block.data(), got)) {
-            copied = false;
-            break;
-        }
-        if (got < block.size()) {
-            copied = !std::ferror(in);
-            break;
-        }
-    }
-    std::fclose(in);
-    return copied;
-}
-
 int Close(int fd)
 {
 #if defined(_WIN32)
@@ -107,43 +74,19 @@ int Close(int fd)
 
 } // namespace
 
-bool IsWholePng(const std::string& path)
+bool IsWholePng(std::string_view png)
 {
-    static constexpr std::array<unsigned char, 8> kSignature = {0x89, 'P',  'N',  'G',
-                                                                '\r', '\n', 0x1a, '\n'};
+    static constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
     // Length 0, "IEND", and its CRC: the same 12 bytes in every PNG.
-    static constexpr std::array<unsigned char, 12> kEnd = {0,   0,   0,    0,    'I',  'E',
-                                                           'N', 'D', 0xae, 0x42, 0x60, 0x82};
-    std::error_code error;
-    const fs::path file = Native(path);
-    const auto size = fs::file_size(file, error);
-    if (error || size < kSignature.size() + kEnd.size())
-        return false;
-    FILE* in = OpenForReading(file);
-    if (!in)
-        return false;
-    std::array<unsigned char, 8> head{};
-    std::array<unsigned char, 12> tail{};
-    const bool read = std::fread(head.data(), 1, head.size(), in) == head.size() &&
-                      std::fseek(in, -static_cast<long>(tail.size()), SEEK_END) == 0 &&
-                      std::fread(tail.data(), 1, tail.size(), in) == tail.size();
-    std::fclose(in);
-    return read && head == kSignature && tail == kEnd;
+    static constexpr std::string_view kEnd("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    return png.size() >= kSignature.size() + kEnd.size() &&
+           png.substr(0, kSignature.size()) == kSignature &&
+           png.substr(png.size() - kEnd.size()) == kEnd;
 }
 
-bool PlaceSnapshot(const std::string& picture, const std::string& target)
+bool PlacePicture(std::string_view png, const std::string& target)
 {
-    const fs::path from = Native(picture);
-    struct Consumed
-    {
-        const fs::path& path;
-        ~Consumed()
-        {
-            std::error_code ignored;
-            fs::remove(path, ignored);
-        }
-    } consumed{from};
-    if (!IsWholePng(picture))
+    if (!IsWholePng(png))
         return false;
     const fs::path to = Native(target);
     const fs::path folder = to.has_parent_path() ? to.parent_path() : fs::path(".");
@@ -172,9 +115,9 @@ bool PlaceSnapshot(const std::string& picture, const std::string& target)
     }
     if (fd < 0)
         return false;
-    const bool copied = CopyInto(from, fd);
+    const bool copied = WriteWhole(fd, png.data(), png.size());
     const bool closed = Close(fd) == 0;
-    // Every byte read was written: the copy is as whole as the picture.
+    // Every byte was written: the file is as whole as the picture.
     if (!copied || !closed) {
         fs::remove(temp, error);
         return false;

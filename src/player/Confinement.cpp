@@ -66,7 +66,7 @@ int ApplyLandlock(const std::string& folder)
     if (ruleset < 0)
         return 0;
     const std::uint64_t write = LANDLOCK_ACCESS_FS_WRITE_FILE | (handled & kTruncate);
-    // Its own folder, whole (a snapshot, what libvlc makes beside it).
+    // Its own folder, whole (what libvlc writes of its own).
     if (!folder.empty())
         Allow(ruleset, folder.c_str(), handled & ~std::uint64_t(LANDLOCK_ACCESS_FS_EXECUTE));
     // Device nodes are opened for writing to draw (/dev/dri), to sound

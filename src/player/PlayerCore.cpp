@@ -471,8 +471,6 @@ private:
         case Verb::Mute:
             libvlc_audio_set_mute(m_player, command.number != 0 ? 1 : 0);
             return;
-        case Verb::Snapshot:
-            return Snapshot(command.text);
         case Verb::Read: {
             player::Reply reading{player::Kind::Reading};
             reading.serial = m_serial;
@@ -548,13 +546,6 @@ private:
         // The player keeps its own reference to the item it plays.
         if (libvlc_media_t* previous = std::exchange(m_media, media))
             libvlc_media_release(previous);
-    }
-
-    // Into the player's private folder: the engine puts the picture in
-    // place (snapshot_file.h), so that this process writes no user's folder.
-    void Snapshot(const std::string& file)
-    {
-        libvlc_video_take_snapshot(m_player, 0, file.c_str(), 640, 480);
     }
 
     // libvlc's event thread: copy, queue, return. Never a libvlc call here.

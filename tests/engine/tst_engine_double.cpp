@@ -141,7 +141,8 @@ private slots:
             engine.SetTime(10);
             engine.SetMute(true);
             engine.SetVolume(50);
-            engine.TakeSnapshot(u"/tmp/s.png");
+            // Not a whole picture: nothing is written, even where it may be.
+            engine.TakeSnapshot(u"/tmp/s.png", "not a picture");
             QCOMPARE(engine.GetTime(), MediaTime(-1));
             QCOMPARE(engine.GetLength(), MediaTime(-1));
             QCOMPARE(engine.GetVolume(), -1);
@@ -214,33 +215,26 @@ private slots:
         QCOMPARE(callCount("libvlc_media_player_stop"), 1);
     }
 
+    // The window's picture is written at the target, off the caller's
+    // thread, the user's alone; nothing else stays. libvlc takes no
+    // snapshot: the picture is the window's.
     void snapshot()
     {
         QTemporaryDir dir;
-        const QByteArray folder = QFile::encodeName(dir.path());
         CMediaEngine engine;
-        engine.TakeSnapshot(QString(dir.path() + "/caf\u00e9.png").toStdU16String());
-        QCOMPARE(fakevlc::state().snapshots.size(), std::size_t(1));
-        const auto& s = fakevlc::state().snapshots[0];
-        QCOMPARE(s.output, 0u);
-        QCOMPARE(s.width, 640u);
-        QCOMPARE(s.height, 480u);
-        // libvlc writes in the player's own folder, never the user's...
-        const QFileInfo written(QString::fromStdString(s.path));
-        QVERIFY2(!QByteArray::fromStdString(s.path).startsWith(folder), s.path.c_str());
-        QVERIFY(written.fileName().endsWith(".png"));
-        // ...and the engine puts the whole picture at the target, the user's
-        // alone; nothing else stays, there or in the player's folder.
+        const std::string png = fakevlc::WholePng();
+        engine.TakeSnapshot(QString(dir.path() + "/caf\u00e9.png").toStdU16String(), png);
+        QCOMPARE(callCount("libvlc_video_take_snapshot"), 0);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"caf\u00e9.png"});
-        struct stat placed = {};
-        QCOMPARE(::stat(QFile::encodeName(dir.filePath("caf\u00e9.png")).constData(), &placed), 0);
-        QCOMPARE(placed.st_mode & 0777, 0600u);
-        QVERIFY(!written.exists());
+        QFile placed(dir.filePath("caf\u00e9.png"));
+        QVERIFY(placed.open(QIODevice::ReadOnly));
+        QCOMPARE(placed.readAll(), QByteArray::fromStdString(png));
+        QCOMPARE(int(placed.permissions() & 0x7777),
+                 int(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser));
     }
 
-    // A picture libvlc could not finish (a full disk cuts it short) leaves
-    // the target as it was, and nothing beside it.
+    // A picture cut short leaves the target as it was, and nothing beside it.
     void cutSnapshotLeavesTheTarget_data()
     {
         QTest::addColumn<bool>("existing");
@@ -257,10 +251,8 @@ private slots:
             QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old picture") == 11);
         }
         const std::string whole = fakevlc::WholePng();
-        fakevlc::state().snapshotBytes = whole.substr(0, whole.size() - 5);
         CMediaEngine engine;
-        engine.TakeSnapshot(target.toStdU16String());
-        QCOMPARE(fakevlc::state().snapshots.size(), std::size_t(1));
+        engine.TakeSnapshot(target.toStdU16String(), whole.substr(0, whole.size() - 5));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  existing ? QStringList{"shot.png"} : QStringList{});
         if (existing) {

@@ -4,6 +4,7 @@
 // shell script of the test's, misbehaves at its first start and runs this
 // build's player at the next.
 #include "CMediaEngine.h"
+#include "engine_picture.h"
 #include "loopback_http_server.h"
 #include "processes.h"
 #include "test_support.h"
@@ -262,8 +263,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(folder));
     }
 
-    // Killed while it takes a picture: nothing is left beside the target
-    // (the player never writes there), and its folder goes.
+    // Killed as a picture is taken: nothing is left beside the target but
+    // the whole picture (the player never writes there), and its folder goes.
     void killedMidCaptureLeavesNothing()
     {
         QTemporaryDir pictures;
@@ -273,7 +274,8 @@ private slots:
         const qint64 pid = Players().value(0);
         const QString folder = FolderOf(pid);
         QVERIFY(!folder.isEmpty());
-        engine->TakeSnapshot(pictures.filePath(QStringLiteral("shot.png")).toStdU16String());
+        engine->TakeSnapshot(pictures.filePath(QStringLiteral("shot.png")).toStdU16String(),
+                             enginetest::PictureAsPng(*engine));
         QCOMPARE(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
         QTRY_VERIFY_WITH_TIMEOUT(NewPlayer(pid) > 0, 5000);
         QTRY_VERIFY(!QFileInfo::exists(folder));

@@ -1,9 +1,10 @@
-// Snapshots on real libvlc, onto a disk that cannot take them: the target is
+// Snapshots of real libvlc's picture, onto a disk that cannot take them: the target is
 // either as it was, byte for byte, or holds the whole new picture, and no
 // other file is left in its folder. Runs in a mount namespace of its own
 // (unshare -rm), where it mounts small tmpfs folders: a full one, a
 // read-only one.
 #include "CMediaEngine.h"
+#include "engine_picture.h"
 #include "test_support.h"
 
 #include <QApplication>
@@ -144,7 +145,11 @@ private slots:
             m_engine->Play();
             QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > 500, 20000);
         }
-        m_engine->TakeSnapshot(target.toStdU16String());
+        // What the window hands over: the picture shown, or, with nothing
+        // shown, nothing the engine would write.
+        const std::string png = playing ? enginetest::PictureAsPng(*m_engine) : std::string();
+        QVERIFY(png.empty() != playing);
+        m_engine->TakeSnapshot(target.toStdU16String(), png);
         // The engine's release waits for the snapshot, which runs before it.
         m_engine.reset();
 

@@ -1,5 +1,6 @@
 // The engine on real libvlc, drawing into a real native window under X.
 #include "CMediaEngine.h"
+#include "engine_picture.h"
 #include "loopback_http_server.h"
 #include "test_support.h"
 
@@ -165,9 +166,12 @@ private slots:
         Open(MediaPath("clip.mp4"));
         m_engine->Play();
         QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > 500, 20000);
-        m_engine->TakeSnapshot(U16(path));
+        // The picture libvlc drew into the window's memory, as the window
+        // hands it over.
+        const std::string png = enginetest::PictureAsPng(*m_engine);
+        QVERIFY(!png.empty());
+        m_engine->TakeSnapshot(U16(path), png);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 0, 5000);
-        QTest::qWait(200); // libvlc writes the file on its own thread
         const QByteArray bytes = testsupport::ReadFile(path);
         QVERIFY(bytes.startsWith("\x89PNG"));
         QImage image;

@@ -60,9 +60,9 @@ private slots:
             << int(Verb::Pause) << qint64(0) << QByteArray() << QByteArray("pause 0\n");
         QTest::newRow("seek, largest") << int(Verb::Seek) << std::numeric_limits<qint64>::max()
                                        << QByteArray() << QByteArray("seek 9223372036854775807\n");
-        QTest::newRow("snapshot") << int(Verb::Snapshot) << qint64(0)
-                                  << QByteArray("/tmp/caf\xc3\xa9 1.png")
-                                  << QByteArray("snapshot /tmp/caf\xc3\xa9%201.png\n");
+        QTest::newRow("open, UTF-8 and a space")
+            << int(Verb::Open) << qint64(-1) << QByteArray("/tmp/caf\xc3\xa9 1.mp4")
+            << QByteArray("open -1 7 /tmp/caf\xc3\xa9%201.mp4\n");
         QTest::newRow("read") << int(Verb::Read) << qint64(15) << QByteArray()
                               << QByteArray("read 15\n");
         QTest::newRow("play") << int(Verb::Play) << qint64(0) << QByteArray()
@@ -103,9 +103,11 @@ private slots:
         QTest::newRow("stop without its serial") << QByteArray("stop");
         // A NUL ends the name where libvlc and the system read it.
         QTest::newRow("a NUL in a name") << QByteArray("open -1 0 /tmp/a%00b");
-        QTest::newRow("a NUL in a snapshot") << QByteArray("snapshot /tmp/s%00.png");
-        QTest::newRow("cut escape") << QByteArray("snapshot /tmp/a%2");
-        QTest::newRow("bad escape") << QByteArray("snapshot /tmp/a%zz");
+        QTest::newRow("a NUL in a name") << QByteArray("open -1 7 /tmp/s%00.mp4");
+        QTest::newRow("cut escape") << QByteArray("open -1 7 /tmp/a%2");
+        QTest::newRow("bad escape") << QByteArray("open -1 7 /tmp/a%zz");
+        QTest::newRow("a snapshot, which the player no longer takes")
+            << QByteArray("snapshot /tmp/s.png");
         QTest::newRow("reply as command") << QByteArray("done");
     }
     void garbageRefused()
@@ -190,8 +192,8 @@ private slots:
         QTest::newRow("volume and mute: the last of each")
             << QStringList{"volume 10", "mute 1", "volume 20", "mute 0"} << "volume 20, mute 0";
         QTest::newRow("kept across an open")
-            << QStringList{"size 7", "volume 10", "snapshot /s.png", "open -1 1 b"}
-            << "size 7, volume 10, snapshot /s.png, open -1 1 b";
+            << QStringList{"size 7", "volume 10", "mute 1", "open -1 1 b"}
+            << "size 7, volume 10, mute 1, open -1 1 b";
         QTest::newRow("ordinary order untouched")
             << QStringList{"open -1 1 a", "play", "pause 1", "seek 100", "play"}
             << "open -1 1 a, play, pause 1, seek 100, play";

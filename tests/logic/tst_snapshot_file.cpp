@@ -1,6 +1,6 @@
 // Putting a snapshot in place: the file beside the target is never readable
 // by anyone the target does not let read it, from the moment it exists; the
-// target ends whole or as it was; the player's picture is consumed.
+// target ends whole or as it was.
 #include "snapshot_file.h"
 
 #include <QDir>
@@ -130,22 +130,19 @@ private slots:
     {
         QFETCH(int, existing);
         QFETCH(int, expected);
-        QTemporaryDir player;
         QTemporaryDir pictures;
-        const QString picture = player.filePath("snapshot-1.png");
         const QString target = pictures.filePath("shot.png");
         const QByteArray png = Png(32 << 20);
         bool placed = false;
         QList<QPair<QByteArray, mode_t>> seen;
         // Again if the watch looked only after the rename (a loaded machine).
         for (int attempt = 0; attempt < 5; ++attempt) {
-            QVERIFY(Put(picture, png, 0644));
             QFile::remove(target);
             if (existing >= 0)
                 QVERIFY(Put(target, "the old picture", mode_t(existing)));
             Watch watch(pictures.path());
-            placed = corvanite::PlaceSnapshot(QFile::encodeName(picture).toStdString(),
-                                              QFile::encodeName(target).toStdString());
+            placed =
+                corvanite::PlacePicture(png.toStdString(), QFile::encodeName(target).toStdString());
             seen = watch.Seen();
             if (!watch.Missed())
                 break;
@@ -162,14 +159,13 @@ private slots:
         QCOMPARE(placedFile.readAll(), png);
         QCOMPARE(QDir(pictures.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"shot.png"});
-        QVERIFY(!QFileInfo::exists(picture));
     }
 
-    // What is not put in place leaves the target as it was, nothing beside
-    // it, and no picture in the player's folder.
+    // What is not put in place leaves the target as it was, and nothing
+    // beside it.
     void notPlaced_data()
     {
-        QTest::addColumn<QByteArray>("picture"); // empty: none written
+        QTest::addColumn<QByteArray>("picture"); // empty: none
         QTest::addColumn<bool>("readOnly");
         QTest::newRow("no picture") << QByteArray() << false;
         QTest::newRow("a picture cut short") << Png(1000).chopped(5) << false;
@@ -182,24 +178,19 @@ private slots:
         QFETCH(bool, readOnly);
         if (readOnly && ::geteuid() == 0)
             QSKIP("root writes in a read-only folder (the engine's tests mount a read-only disk)");
-        QTemporaryDir player;
         QTemporaryDir pictures;
-        const QString file = player.filePath("snapshot-1.png");
-        if (!picture.isEmpty())
-            QVERIFY(Put(file, picture, 0644));
         const QString target = pictures.filePath("shot.png");
         QVERIFY(Put(target, "the old picture", 0644));
         if (readOnly)
             QVERIFY(::chmod(QFile::encodeName(pictures.path()).constData(), 0500) == 0);
-        QVERIFY(!corvanite::PlaceSnapshot(QFile::encodeName(file).toStdString(),
-                                          QFile::encodeName(target).toStdString()));
+        QVERIFY(!corvanite::PlacePicture(picture.toStdString(),
+                                         QFile::encodeName(target).toStdString()));
         ::chmod(QFile::encodeName(pictures.path()).constData(), 0700);
         QFile kept(target);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), QByteArray("the old picture"));
         QCOMPARE(QDir(pictures.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"shot.png"});
-        QVERIFY(!QFileInfo::exists(file));
     }
 
     // The target the user was asked about, swapped before the picture is
@@ -219,10 +210,7 @@ private slots:
     void swappedTargetRefused()
     {
         QFETCH(QString, swap);
-        QTemporaryDir player;
         QTemporaryDir pictures;
-        const QString picture = player.filePath("snapshot-1.png");
-        QVERIFY(Put(picture, Png(1000), 0644));
         QVERIFY(Put(pictures.filePath("other.png"), "another file", 0644));
         QVERIFY(::mkfifo(QFile::encodeName(pictures.filePath("fifo")).constData(), 0600) == 0);
         const QString target = pictures.filePath("shot.png");
@@ -234,16 +222,17 @@ private slots:
             QVERIFY(QDir().mkdir(target));
         const QFileInfo before(target);
         const QString linkedTo = before.symLinkTarget();
-        QVERIFY(!corvanite::PlaceSnapshot(QFile::encodeName(picture).toStdString(),
-                                          QFile::encodeName(target).toStdString()));
+        QVERIFY(!corvanite::PlacePicture(Png(1000).toStdString(),
+                                         QFile::encodeName(target).toStdString()));
         const QFileInfo after(target);
         QCOMPARE(after.isSymLink(), before.isSymLink());
         QCOMPARE(after.symLinkTarget(), linkedTo);
         QCOMPARE(after.isDir(), before.isDir());
         QCOMPARE(Read(pictures.filePath("other.png")), QByteArray("another file"));
-        QVERIFY(QDir(pictures.path()).entryList(QDir::Hidden | QDir::Files | QDir::System)
-                    .filter(".part").isEmpty());
-        QVERIFY(!QFileInfo::exists(picture));
+        QVERIFY(QDir(pictures.path())
+                    .entryList(QDir::Hidden | QDir::Files | QDir::System)
+                    .filter(".part")
+                    .isEmpty());
     }
     // ...while a plain file or a missing name takes the picture.
     void plainOrMissingTargetTaken_data()
@@ -255,16 +244,13 @@ private slots:
     void plainOrMissingTargetTaken()
     {
         QFETCH(bool, existing);
-        QTemporaryDir player;
         QTemporaryDir pictures;
-        const QString picture = player.filePath("snapshot-1.png");
         const QByteArray png = Png(1000);
-        QVERIFY(Put(picture, png, 0644));
         const QString target = pictures.filePath("shot.png");
         if (existing)
             QVERIFY(Put(target, "the old picture", 0644));
-        QVERIFY(corvanite::PlaceSnapshot(QFile::encodeName(picture).toStdString(),
-                                         QFile::encodeName(target).toStdString()));
+        QVERIFY(
+            corvanite::PlacePicture(png.toStdString(), QFile::encodeName(target).toStdString()));
         QCOMPARE(Read(target), png);
         QCOMPARE(QDir(pictures.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"shot.png"});

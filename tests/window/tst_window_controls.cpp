@@ -1,6 +1,7 @@
 // Transport, volume, position display and the open commands of the player
 // window, driven as a user would, against the libvlc test double.
 #include "CDialogInput.h"
+#include "CVideoView.h"
 #include "fake_libvlc.h"
 #include "test_support.h"
 #include "window_fixture.h"
@@ -25,6 +26,20 @@ class TstWindowControls : public QObject
     Q_OBJECT
     std::unique_ptr<CCorvaniteDlg> m_dlg;
     QWidget* W() { return m_dlg.get(); }
+
+    // Opens a file and has libvlc's double draw one picture of colour,
+    // which the window then shows.
+    void ShowPicture(const QTemporaryDir& dir, QRgb colour)
+    {
+        const QString clip = dir.filePath("clip.mp4");
+        QFile file(clip);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("x") == 1);
+        file.close();
+        AnswerFileDialog(clip);
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnOpen"), Qt::LeftButton);
+        QVERIFY(fakevlc::drawPicture(640, 360, colour).width > 0);
+        QTRY_VERIFY(Child<CVideoView>(W(), "m_staticVideo")->HasPicture());
+    }
 
 private slots:
     void init()
@@ -348,23 +363,29 @@ private slots:
         QVERIFY(fakevlc::state().calls.empty());
     }
 
+    // Capture writes the picture the window shows, 640 x 480, through the
+    // engine; libvlc is asked for nothing. With nothing shown, nothing.
     void captureWritesOnlyASnapshot()
     {
         QTemporaryDir dir;
         const QString shot = dir.filePath("not-yet-there.png");
         AnswerFileDialog(shot);
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnCapture"), Qt::LeftButton);
-        QCOMPARE(fakevlc::state().snapshots.size(), std::size_t(1));
-        // libvlc writes in the player's own folder; the whole picture then
-        // takes the chosen name, and nothing else is left.
-        const QFileInfo written(QString::fromStdString(fakevlc::state().snapshots[0].path));
-        QVERIFY(written.absolutePath() != QFileInfo(shot).absolutePath());
-        QVERIFY(!written.exists());
-        QCOMPARE(testsupport::ReadFile(shot), QByteArray::fromStdString(fakevlc::WholePng()));
+        QVERIFY(!QFileInfo::exists(shot));
+        QTemporaryDir clips;
+        ShowPicture(clips, 0x336699);
+        const QString title = GroupTitle(W());
+        fakevlc::state().calls.clear();
+        AnswerFileDialog(shot);
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnCapture"), Qt::LeftButton);
+        QImage written;
+        QVERIFY(written.load(shot, "PNG"));
+        QCOMPARE(written.size(), QSize(640, 480));
+        QCOMPARE(written.pixel(320, 240) & 0xffffff, 0x336699u);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"not-yet-there.png"});
-        QCOMPARE(fakevlc::state().snapshots[0].width, 640u);
-        QCOMPARE(GroupTitle(W()), QString("Media control"));
+        QCOMPARE(fakevlc::callCount("libvlc_video_take_snapshot"), 0);
+        QCOMPARE(GroupTitle(W()), title);
         QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 0);
         fakevlc::state().calls.clear();
         AnswerFileDialog(QString());
@@ -430,6 +451,8 @@ private slots:
         QVERIFY(QFile::link(file, dir.filePath("link-file")));
         QVERIFY(QFile::link(dir.filePath("nowhere.png"), dir.filePath("dangling")));
         const QString path = target.startsWith('/') ? target : dir.filePath(target);
+        QTemporaryDir clips;
+        ShowPicture(clips, 0x20c040);
 
         // Answers the question, or, where none is due, closes one that came
         // all the same so that the test fails rather than hangs; it lives no
@@ -453,13 +476,15 @@ private slots:
         if (asks)
             QVERIFY2(question->startsWith(QString(named).replace("DIR", dir.path()) + " already"),
                      qPrintable(*question));
-        QCOMPARE(fakevlc::state().snapshots.size(), std::size_t(snapshot ? 1 : 0));
         QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(!lands.isEmpty(), snapshot);
         // The picture lands in the file a link leads to, the link stays; a
         // file the user kept is untouched.
-        const QByteArray picture = QByteArray::fromStdString(fakevlc::WholePng());
-        if (!lands.isEmpty())
-            QCOMPARE(testsupport::ReadFile(dir.filePath(lands)), picture);
+        if (!lands.isEmpty()) {
+            QImage picture;
+            QVERIFY(picture.load(dir.filePath(lands), "PNG"));
+            QCOMPARE(picture.size(), QSize(640, 480));
+        }
         if (lands != "file.png")
             QCOMPARE(testsupport::ReadFile(file), QByteArray("old"));
         for (const char* link : {"link-fifo", "link-dir", "link-file", "dangling"})

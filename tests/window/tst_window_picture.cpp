@@ -139,6 +139,47 @@ private slots:
                                  5000);
     }
 
+    // Capture writes the picture shown: 640 x 480 (whatever its shape, as
+    // ever), right way up, at once, paused right after a seek too.
+    void captureWritesThePictureShown_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<bool>("standing"); // the bars one above the other
+        QTest::addColumn<bool>("pauseAndSeek");
+        QTest::newRow("playing") << "bars.mp4" << false << false;
+        QTest::newRow("turned a quarter") << "bars-rotated.mp4" << true << false;
+        QTest::newRow("interlaced TS, paused right after a seek")
+            << "bars-interlaced.ts" << false << true;
+    }
+    void captureWritesThePictureShown()
+    {
+        QFETCH(QString, clip);
+        QFETCH(bool, standing);
+        QFETCH(bool, pauseAndSeek);
+        OpenClip(MediaPath(clip));
+        QTRY_VERIFY_WITH_TIMEOUT(!PictureIn(Area()).isEmpty(), 10000);
+        if (pauseAndSeek) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_dlg->Playback().Length() > 0, 10000);
+            QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(int(m_dlg->Playback().Status()),
+                                      int(corvanite::PlaybackStatus::Paused), 5000);
+            Position()->setFocus();
+            Position()->setSliderPosition(60);
+        }
+        QTemporaryDir dir;
+        const QString shot = dir.filePath(QStringLiteral("shot.png"));
+        AnswerFileDialog(shot);
+        QTest::mouseClick(Child<QPushButton>(W(), "m_btnCapture"), Qt::LeftButton);
+        QImage image;
+        QTRY_VERIFY_WITH_TIMEOUT(image.load(shot, "PNG"), 5000);
+        QCOMPARE(image.size(), QSize(640, 480));
+        const QRgb a = standing ? image.pixel(320, 120) : image.pixel(160, 240);
+        const QRgb b = standing ? image.pixel(320, 360) : image.pixel(480, 240);
+        QVERIFY((Near(a, kRed) && Near(b, kBlue)) || (Near(a, kBlue) && Near(b, kRed)));
+        if (!standing)
+            QVERIFY2(Near(a, kRed), "red is on the left");
+    }
+
     // Stop, a failed open, and a dialog over a stopped item leave the area
     // black.
     void blackWhenNothingPlays()
