@@ -39,6 +39,10 @@ ff -filter_complex "$(bars 320 360)" -c:v libx264 -pix_fmt yuv420p -g 25 -movfla
 ff -i bars.mp4 -c copy -metadata:s:v:0 rotate=90 bars-rotated.mp4
 ff -filter_complex "$(bars 180 360),setsar=16/9" -c:v libx264 -pix_fmt yuv420p -g 25 \
    -movflags +faststart bars-sar.mp4
+# The bars with a subtitle file beside them, which libvlc finds by its name:
+# white text over the whole clip.
+cp bars.mp4 subtitled.mp4
+printf '1\n00:00:00,000 --> 00:00:08,000\nCORVANITE SUBTITLE LINE\n' > subtitled.srt
 # The bars as an interlaced broadcast TS (MPEG-2, top field first).
 ff -filter_complex "$(bars 320 360)" -c:v mpeg2video -flags +ildct+ilme -top 1 -b:v 2M \
    -f mpegts bars-interlaced.ts

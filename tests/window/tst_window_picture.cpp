@@ -139,6 +139,38 @@ private slots:
                                  5000);
     }
 
+    // A subtitle file beside the clip is drawn into the picture: white text
+    // in its lower part, where the bars alone are red and blue.
+    void subtitlesAreShown_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<bool>("subtitled");
+        QTest::newRow("a subtitle file beside it") << "subtitled.mp4" << true;
+        QTest::newRow("none") << "bars.mp4" << false;
+    }
+    void subtitlesAreShown()
+    {
+        QFETCH(QString, clip);
+        QFETCH(bool, subtitled);
+        OpenClip(MediaPath(clip));
+        QVERIFY(ShowsBars());
+        const auto whiteBelow = [this] {
+            const QImage area = Area();
+            const QRect r = PictureIn(area);
+            for (int y = r.top() + r.height() * 3 / 4; y < r.bottom(); ++y)
+                for (int x = r.left(); x < r.right(); ++x)
+                    if (Near(area.pixel(x, y), 0xffffff) || Near(area.pixel(x, y), 0xf0f0f0))
+                        return true;
+            return false;
+        };
+        if (subtitled) {
+            QTRY_VERIFY_WITH_TIMEOUT(whiteBelow(), 5000);
+        } else {
+            QTest::qWait(1000);
+            QVERIFY(!whiteBelow());
+        }
+    }
+
     // Capture writes the picture shown: 640 x 480 (whatever its shape, as
     // ever), right way up, at once, paused right after a seek too.
     void captureWritesThePictureShown_data()
