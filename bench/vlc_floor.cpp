@@ -1,8 +1,9 @@
 // The playback floor: libvlc alone drawing a clip into an X window of the
 // given size, nothing else. Prints the CPU seconds (user + sys) from play to
 // the end of the clip, the peak resident memory in KiB, and libvlc's count of
-// pictures lost and pictures shown.
-// usage: vlc_floor FILE WIDTH HEIGHT
+// pictures lost and pictures shown. With "x11", libvlc's X11 output: OpenGL
+// off, as libvlc takes it at its start.
+// usage: vlc_floor FILE WIDTH HEIGHT [x11]
 #include <X11/Xlib.h>
 #include <atomic>
 #include <chrono>
@@ -50,8 +51,10 @@ int main(int argc, char** argv)
     XMapWindow(display, window);
     XSync(display, False);
 
-    const char* const args[] = {"-I", "dumy", "--ignore-config", "--plugin-path=./plugins"};
-    libvlc_instance_t* vlc = libvlc_new(4, args);
+    const char* const args[] = {"-I",           "dumy",         "--ignore-config",
+                                "--plugin-path=./plugins", "--gl=none", "--gles2=none"};
+    const bool x11 = argc > 4 && std::string(argv[4]) == "x11";
+    libvlc_instance_t* vlc = libvlc_new(x11 ? 6 : 4, args);
     libvlc_media_player_t* player = libvlc_media_player_new(vlc);
     libvlc_media_player_set_xwindow(player, static_cast<uint32_t>(window));
     libvlc_video_set_mouse_input(player, 0);

@@ -37,6 +37,10 @@ ff -f lavfi -i "testsrc2=s=300x250:r=25:d=4" -c:v libvpx-vp9 -b:v 300k -an banne
 bars() { echo "color=c=0xE02020:s=$1x$2:r=25:d=8[l];color=c=0x2020E0:s=$1x$2:r=25:d=8[r];[l][r]hstack"; }
 ff -filter_complex "$(bars 320 360)" -c:v libx264 -pix_fmt yuv420p -g 25 -movflags +faststart bars.mp4
 ff -i bars.mp4 -c copy -metadata:s:v:0 rotate=90 bars-rotated.mp4
+# The bars with one key frame in 8 s: a decoder started in its middle draws
+# grey until it has one.
+ff -filter_complex "$(bars 320 360)" -c:v libx264 -pix_fmt yuv420p -g 250 -movflags +faststart \
+   bars-longgop.mp4
 ff -filter_complex "$(bars 180 360),setsar=16/9" -c:v libx264 -pix_fmt yuv420p -g 25 \
    -movflags +faststart bars-sar.mp4
 # The bars with a subtitle file beside them, which libvlc finds by its name:

@@ -493,8 +493,10 @@ private:
     // libvlc keeps a video output's picture size until the output starts
     // again: when the area or the media's shape wants another, the video
     // track is taken off and put back (tens of ms; the window scales the
-    // last picture meanwhile). Only while playing: a paused player would
-    // draw nothing until played.
+    // last picture meanwhile). Its decoder then starts between two key
+    // frames and would draw grey smears until the next: a seek to where it
+    // stands has it start from the key frame before. Only while playing: a
+    // paused player would draw nothing until played.
     void FitPicture()
     {
         if (!m_pictures->WantsNewSize() ||
@@ -503,8 +505,11 @@ private:
         const int track = libvlc_video_get_track(m_player);
         if (track < 0)
             return;
+        const libvlc_time_t at = libvlc_media_player_get_time(m_player);
         libvlc_video_set_track(m_player, -1);
         libvlc_video_set_track(m_player, track);
+        if (at >= 0 && libvlc_media_player_is_seekable(m_player))
+            libvlc_media_player_set_time(m_player, at);
     }
 
     void Open(const std::string& text, std::int64_t startMs)

@@ -282,6 +282,11 @@ void libvlc_video_set_format_callbacks(libvlc_media_player_t*, libvlc_video_form
     if (setup)
         ++g_state.videoCallbacks;
 }
+int libvlc_media_player_is_seekable(libvlc_media_player_t*)
+{
+    Log("libvlc_media_player_is_seekable");
+    return 1;
+}
 int libvlc_video_get_track(libvlc_media_player_t*)
 {
     Log("libvlc_video_get_track");

@@ -125,18 +125,39 @@ private slots:
                 (Near(top, kBlue) && Near(bottom, kRed)));
     }
 
-    // A larger area gets the picture at its size within a second, and the
-    // last picture stays shown meanwhile.
+    // A larger area gets the picture at its size within seconds, and the
+    // bars stay shown meanwhile and after, never a grey picture: also for a
+    // clip with a key frame only every 8 s, whose decoder starts again.
+    void resizeKeepsThePicture_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::newRow("a key frame a second") << "bars.mp4";
+        QTest::newRow("a key frame in 8 s") << "bars-longgop.mp4";
+    }
     void resizeKeepsThePicture()
     {
-        OpenClip(MediaPath("bars.mp4"));
+        QFETCH(QString, clip);
+        OpenClip(MediaPath(clip));
         QVERIFY(ShowsBars());
+        QTest::qWait(1500); // into the clip, away from its first key frame
+        const QSize before = Video()->size();
         m_dlg->resize(m_dlg->width() + 200, m_dlg->height() + 120);
-        QVERIFY(ShowsBars());
+        QTRY_VERIFY(Video()->size() != before);
+        // Each look for 2 s: the bars, red left and blue right.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 2000) {
+            const QImage area = Area();
+            const QRect r = PictureIn(area);
+            QVERIFY(r.width() > 20);
+            QVERIFY2(Near(area.pixel(r.left() + r.width() / 4, r.center().y()), kRed) &&
+                         Near(area.pixel(r.right() - r.width() / 4, r.center().y()), kBlue),
+                     qPrintable(QString::number(area.pixel(r.center()), 16)));
+            QTest::qWait(40);
+        }
         QRect r;
-        QTRY_VERIFY_WITH_TIMEOUT(ShowsBars(&r) && (r.width() >= Video()->width() - 4 ||
-                                                   r.height() >= Video()->height() - 4),
-                                 5000);
+        QVERIFY(ShowsBars(&r));
+        QVERIFY(r.width() >= Video()->width() - 4 || r.height() >= Video()->height() - 4);
     }
 
     // A subtitle file beside the clip is drawn into the picture: white text
