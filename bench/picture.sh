@@ -17,13 +17,21 @@ cmake --build build-bench > /dev/null
 bin=$PWD/build-bench
 app=$bin/src/corvanite
 work=$(mktemp -d)
-xvfb_pid=""
-cleanup() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null; rm -rf "$work"; }
+xvfb_pid="" wm_pid=""
+cleanup() {
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2> /dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2> /dev/null
+    rm -rf "$work"
+}
 trap cleanup EXIT
 for n in 81 82 83 84 85 86 87 88 89; do [ -e /tmp/.X$n-lock ] || break; done
 Xvfb ":$n" -ac -screen 0 1920x1080x24 > /dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY=":$n"
+sleep 1
+# A window manager, which full screen needs: the window takes the screen.
+HOME=$work openbox > /dev/null 2>&1 &
+wm_pid=$!
 sleep 1
 . tests/acceptance/xdo.sh
 fail() { echo "bench: $*" >&2; exit 1; }
@@ -65,6 +73,13 @@ corvanite() { # CLIP area|full
     if [ "$2" = full ]; then
         eval "$(xdotool getwindowgeometry --shell "$main")"
         xdotool mousemove --window "$main" $((WIDTH / 2)) $((HEIGHT / 3)) click --repeat 2 --delay 80 1
+        # Not full screen: the run is not the row's.
+        sleep 1
+        eval "$(xdotool getwindowgeometry --shell "$main")"
+        if [ "$WIDTH" != 1920 ]; then
+            echo "bench: full screen did not take the screen (${WIDTH}x${HEIGHT})" >&2
+            kill "$pid"; wait "$pid" 2> /dev/null || true; return 0
+        fi
     fi
     last=0 still=0
     while [ "$still" -lt 10 ]; do
