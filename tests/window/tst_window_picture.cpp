@@ -160,6 +160,27 @@ private slots:
         QVERIFY(r.width() >= Video()->width() - 4 || r.height() >= Video()->height() - 4);
     }
 
+    // Full screen: the picture fills the area that fills the window, at
+    // once and at its new size; back again, the same.
+    void fullScreenShowsThePicture()
+    {
+        OpenClip(MediaPath("bars-longgop.mp4"));
+        QVERIFY(ShowsBars());
+        QTest::mouseDClick(Video(), Qt::LeftButton);
+        QVERIFY(m_dlg->Playback().FullScreen());
+        QRect r;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ShowsBars(&r) && Video()->geometry() == W()->rect() &&
+                (r.width() >= Video()->width() - 4 || r.height() >= Video()->height() - 4),
+            5000);
+        QTest::mouseDClick(Video(), Qt::LeftButton);
+        QVERIFY(!m_dlg->Playback().FullScreen());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            ShowsBars(&r) && Video()->width() < W()->width() &&
+                (r.width() >= Video()->width() - 4 || r.height() >= Video()->height() - 4),
+            5000);
+    }
+
     // A subtitle file beside the clip is drawn into the picture: white text
     // in its lower part, where the bars alone are red and blue.
     void subtitlesAreShown_data()
