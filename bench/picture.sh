@@ -17,6 +17,8 @@ cmake --build build-bench > /dev/null
 bin=$PWD/build-bench
 app=$bin/src/corvanite
 work=$(mktemp -d)
+chmod 755 "$work"
+mkdir -p "$work/home" && chmod 777 "$work/home"
 xvfb_pid="" wm_pid=""
 cleanup() {
     [ -n "$wm_pid" ] && kill "$wm_pid" 2> /dev/null
@@ -109,6 +111,18 @@ mpv_row() { # CLIP W H [vo]
     x1=$(ticks "$xvfb_pid")
     echo "$(awk '{ printf "%.2f", $1 + $2 }' "$work/t") $(secs $((x1 - x0)))"
 }
+# VLC (as nobody when root: it refuses root), its video window W x H:
+# "process x".
+vlc_row() { # CLIP W H
+    command -v cvlc > /dev/null || return 0
+    runner=""
+    [ "$(id -u)" -eq 0 ] && runner="runuser -u nobody -- env HOME=$work/home DISPLAY=$DISPLAY"
+    x0=$(ticks "$xvfb_pid")
+    $runner /usr/bin/time -f "%U %S" -o "$work/home/t" cvlc --play-and-exit --no-audio \
+        --no-video-title-show --width "$2" --height "$3" "$1" > /dev/null 2>&1 || return 0
+    x1=$(ticks "$xvfb_pid")
+    echo "$(awk '{ printf "%.2f", $1 + $2 }' "$work/home/t") $(secs $((x1 - x0)))"
+}
 # Runs a row RUNS times: the medians of each column, and the runs missed.
 collect() {
     : > "$work/r"
@@ -141,12 +155,14 @@ row() { # NAME CLIP MODE W H
     set -- $(collect floor "$clipf" "$w" "$h" x11); x_missed=$1 x_cpu=$2 x_x=$3 x_lost=$4 x_shown=$5
     set -- $(collect mpv_row "$clipf" "$w" "$h"); m_cpu=${2:--} m_x=${3:--}
     set -- $(collect mpv_row "$clipf" "$w" "$h" x11); n_cpu=${2:--} n_x=${3:--}
+    set -- $(collect vlc_row "$clipf" "$w" "$h"); v_cpu=${2:--} v_x=${3:--}
     ours=$(sum "$c_player" "$c_play" "$c_x") floor=$(sum "$f_cpu" "$f_x") x11=$(sum "$x_cpu" "$x_x")
     mpv=$(sum "$m_cpu" "$m_x") mpvx=$(sum "$n_cpu" "$n_x")
     best=$(awk -v a="$mpv" -v b="$mpvx" 'BEGIN { if (a == "-") print b; else if (b == "-" || a < b) print a; else print b }')
     printf '%-30s %8s %8s %8s %8s %9s %9s %7s %7s %6s\n' "$name" "$ours" "$floor" "$x11" "$mpv" "$mpvx" \
         "$(ratio "$ours" "$floor")" "$(ratio "$ours" "$x11")" "$(ratio "$ours" "$best")" "$missed"
     printf '%-30s %s\n' "" "Corvanite: player $c_player, playback $c_play, X $c_x s; playback peak RSS $(awk -v k="$c_peak" 'BEGIN { printf "%.0f", k / 1024 }') MiB"
+    printf '%-30s %s\n' "" "VLC: $(sum "$v_cpu" "$v_x") s (process $v_cpu + X $v_x)"
     printf '%-30s %s\n' "" "libvlc: process $f_cpu + X $f_x s, lost/shown $f_lost/$f_shown; X11 output: $x_cpu + X $x_x s, $x_lost/$x_shown"
 }
 row "1080p in the video area" c1080 area "$vw" "$vh"
