@@ -96,17 +96,13 @@ void reset()
 
 Drawn drawPicture(unsigned width, unsigned height, std::uint32_t colour)
 {
-    libvlc_video_format_cb format;
-    libvlc_video_lock_cb lock;
-    libvlc_video_display_cb display;
-    void* data;
-    {
-        std::lock_guard<std::recursive_mutex> guard(g_lock);
-        format = g_formatPicture;
-        lock = g_lockPicture;
-        display = g_displayPicture;
-        data = g_pictureData;
-    }
+    // Held while the callbacks run, as libvlc's release waits for its video
+    // output's thread.
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    const libvlc_video_format_cb format = g_formatPicture;
+    const libvlc_video_lock_cb lock = g_lockPicture;
+    const libvlc_video_display_cb display = g_displayPicture;
+    void* const data = g_pictureData;
     if (!format || !lock)
         return {};
     char chroma[5] = "I420";
@@ -230,6 +226,12 @@ void libvlc_media_player_release(libvlc_media_player_t*)
     Log("libvlc_media_player_release");
     std::lock_guard<std::recursive_mutex> guard(fakevlc::g_lock);
     --g_state.players;
+    // As libvlc's release ends its video output: no picture is drawn
+    // through this player's callbacks after it returns.
+    fakevlc::g_lockPicture = nullptr;
+    fakevlc::g_displayPicture = nullptr;
+    fakevlc::g_formatPicture = nullptr;
+    fakevlc::g_pictureData = nullptr;
 }
 libvlc_event_manager_t* libvlc_media_player_event_manager(libvlc_media_player_t*)
 {
