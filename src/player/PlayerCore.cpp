@@ -311,6 +311,10 @@ public:
             m_pictures->Attach(m_player);
             libvlc_event_attach(events, libvlc_MediaPlayerVout, &Relay, this);
         }
+        // Set up: what a decoder taken over by its media could still use
+        // against the desktop is taken away before the first media.
+        if (confined.narrowAfterSetup && !player::Narrow())
+            std::fprintf(stderr, "corvanite: the player could not narrow its system calls\n");
         player::Reply ready{player::Kind::Ready};
         ready.version = player::kProtocolVersion;
         ready.landlock = confined.landlockAbi;

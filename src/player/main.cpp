@@ -44,7 +44,8 @@ int main(int argc, char** argv)
     // The benchmark's build only, which weighs what confining costs.
     const player::Confinement confined;
 #else
-    const player::Confinement confined = player::Confine(folder);
+    player::Confinement confined = player::Confine(folder);
+    confined.narrowAfterSetup = confined.seccomp;
 #endif
     player::PrepareProcess();
     // No memory, no video: the media's sound still plays.

@@ -8,13 +8,21 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/personality.h>
 #include <sys/ptrace.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <thread>
 #include <unistd.h>
 
@@ -39,8 +47,10 @@ int InConfinedChild(const Attempt& attempt)
 {
     const pid_t child = fork();
     if (child == 0) {
+        // As the player: confined at its start, narrowed once libvlc is set up.
         const player::Confinement confined = player::Confine(g_places.privateFolder.toStdString());
-        if (!confined.noNewPrivs || confined.landlockAbi <= 0 || !confined.seccomp)
+        if (!confined.noNewPrivs || confined.landlockAbi <= 0 || !confined.seccomp ||
+            !player::Narrow())
             _exit(3);
         _exit(attempt() ? 0 : 1);
     }
@@ -161,6 +171,36 @@ private slots:
             [] { return ptrace(PTRACE_ATTACH, g_places.sibling, nullptr, nullptr) == 0; });
         QTest::newRow("ptrace as a tracee")
             << Attempt([] { return ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0; });
+        QTest::newRow("chmod a file of the user's")
+            << Attempt([] { return ::chmod(g_places.home.constData(), 0604) == 0; });
+        QTest::newRow("utimensat a file of the user's") << Attempt([] {
+            const timespec times[2] = {{0, 0}, {0, 0}};
+            return ::utimensat(AT_FDCWD, g_places.home.constData(), times, 0) == 0;
+        });
+        QTest::newRow("setxattr a file of the user's") << Attempt(
+            [] { return ::setxattr(g_places.home.constData(), "user.corvanite", "x", 1, 0) == 0; });
+        QTest::newRow("TIOCSTI into a terminal on stderr") << Attempt([] {
+            const int pty = ::posix_openpt(O_RDWR | O_NOCTTY);
+            if (pty < 0 || ::grantpt(pty) != 0 || ::unlockpt(pty) != 0)
+                return false;
+            const int tty = ::open(::ptsname(pty), O_RDWR | O_NOCTTY);
+            if (tty < 0 || ::dup2(tty, 2) != 2)
+                return false;
+            const char c = 'x';
+            return ::ioctl(2, TIOCSTI, &c) == 0;
+        });
+        QTest::newRow("a signal to a sibling")
+            << Attempt([] { return ::kill(g_places.sibling, SIGCONT) == 0; });
+        QTest::newRow("a signal to its process group") << Attempt([] { return ::kill(0, 0) == 0; });
+        QTest::newRow("io_uring_setup") << Attempt([] {
+            char params[120] = {};
+            return syscall(__NR_io_uring_setup, 1, params) >= 0;
+        });
+        QTest::newRow("unshare a user name space")
+            << Attempt([] { return ::unshare(CLONE_NEWUSER) == 0; });
+        QTest::newRow("userfaultfd")
+            << Attempt([] { return syscall(__NR_userfaultfd, O_CLOEXEC) >= 0; });
+        QTest::newRow("personality") << Attempt([] { return ::personality(0xffffffff) >= 0; });
     }
     void refused()
     {
@@ -202,6 +242,24 @@ private slots:
             const QByteArray name =
                 "/dev/shm/corvanite-confinement-" + QByteArray::number(getpid());
             return Create(name) && ::unlink(name.constData()) == 0;
+        });
+        QTest::newRow("a TCP connection to a loopback server, as a stream's") << Attempt([] {
+            const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in at{};
+            at.sin_family = AF_INET;
+            at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t size = sizeof at;
+            if (server < 0 || ::bind(server, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+                ::listen(server, 1) != 0 ||
+                ::getsockname(server, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+                return false;
+            const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            return client >= 0 &&
+                   ::connect(client, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+        });
+        QTest::newRow("a signal to itself") << Attempt([] {
+            ::signal(SIGUSR1, SIG_IGN);
+            return ::raise(SIGUSR1) == 0 && ::kill(::getpid(), SIGUSR1) == 0;
         });
         QTest::newRow("start a thread") << Attempt([] {
             bool ran = false;

@@ -1,0 +1,85 @@
+// The playback process's second system-call filter, once libvlc is set up
+// and before any media: what a taken-over decoder could use against the
+// desktop and the kernel, and libvlc never does. For every thread at once
+// (TSYNC): libvlc's own have started by then.
+#include "Confinement.h"
+
+#if defined(__linux__) && defined(CORVANITE_HAVE_SECCOMP)
+#include <cerrno>
+#include <sched.h>
+#include <seccomp.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+namespace player {
+
+#if defined(__linux__) && defined(CORVANITE_HAVE_SECCOMP)
+
+namespace {
+
+// Refused outright (EPERM).
+constexpr const char* kNarrowedCalls[] = {
+    // Interfaces it has no use for, through which sockets and memory escape
+    // a filter's rules.
+    "io_uring_setup", "io_uring_enter", "io_uring_register", "userfaultfd", "personality",
+    // Name spaces and new mounts.
+    "unshare", "setns", "fsopen", "fsmount", "fsconfig", "fspick", "open_tree", "move_mount",
+    // Who may read or run a file, and its times and attributes: a user's
+    // files keep theirs (Landlock of Debian 12's kernel cannot refuse them).
+    "chmod", "fchmod", "fchmodat", "chown", "fchown", "lchown", "fchownat", "utime", "utimes",
+    "futimesat", "utimensat", "setxattr", "lsetxattr", "fsetxattr", "removexattr", "lremovexattr",
+    "fremovexattr",
+    // Signals by thread id alone or through pidfds: no one else's.
+    "tkill", "pidfd_open", "pidfd_send_signal"};
+
+bool Refuse(scmp_filter_ctx filter, const char* name, int error, unsigned count = 0,
+            scmp_arg_cmp first = {})
+{
+    const int call = seccomp_syscall_resolve_name(name);
+    if (call == __NR_SCMP_ERROR)
+        return true; // not on this architecture
+    return count == 0 ? seccomp_rule_add(filter, SCMP_ACT_ERRNO(error), call, 0) == 0
+                      : seccomp_rule_add(filter, SCMP_ACT_ERRNO(error), call, 1, first) == 0;
+}
+
+} // namespace
+
+bool Narrow()
+{
+    scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
+    if (!filter)
+        return false;
+    seccomp_attr_set(filter, SCMP_FLTATR_CTL_OPTIMIZE, 2);
+    bool made = seccomp_attr_set(filter, SCMP_FLTATR_CTL_TSYNC, 1) == 0;
+    for (const char* name : kNarrowedCalls)
+        made = Refuse(filter, name, EPERM) && made;
+    // clone3 takes its flags in memory, out of a filter's sight: refused as
+    // missing, so that glibc starts threads with clone, whose flags are seen.
+    made = Refuse(filter, "clone3", ENOSYS) && made;
+    for (const unsigned long flag : {CLONE_NEWNS, CLONE_NEWUSER, CLONE_NEWPID, CLONE_NEWNET,
+                                     CLONE_NEWIPC, CLONE_NEWUTS, CLONE_NEWCGROUP})
+        made = Refuse(filter, "clone", EPERM, 1, SCMP_A0(SCMP_CMP_MASKED_EQ, flag, flag)) && made;
+    // Typing into a terminal, and the Linux console's own requests.
+    for (const unsigned long request : {TIOCSTI, TIOCLINUX})
+        made = Refuse(filter, "ioctl", EPERM, 1, SCMP_A1(SCMP_CMP_EQ, request)) && made;
+    // Signals to itself only (raise, pthread_kill: its own pid as the
+    // target); to another process or a process group, refused.
+    const scmp_datum_t self = static_cast<scmp_datum_t>(getpid());
+    for (const char* name : {"kill", "tgkill", "rt_sigqueueinfo", "rt_tgsigqueueinfo"})
+        made = Refuse(filter, name, EPERM, 1, SCMP_A0(SCMP_CMP_NE, self)) && made;
+    const bool loaded = made && seccomp_load(filter) == 0;
+    seccomp_release(filter);
+    return loaded;
+}
+
+#else
+
+bool Narrow()
+{
+    return false;
+}
+
+#endif
+
+} // namespace player
