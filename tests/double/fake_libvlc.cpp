@@ -179,6 +179,12 @@ std::size_t listenerCount()
     return g_listeners.size();
 }
 
+void clearCalls()
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    g_state.calls.clear();
+}
+
 int callCount(const char* name)
 {
     std::lock_guard<std::recursive_mutex> guard(g_lock);

@@ -75,6 +75,9 @@ int players();
 // How often a libvlc function was called, and the index of its first call
 // (or the number of calls when it was never called).
 int callCount(const char* name);
+// Forgets the calls so far, under the double's lock: for a test whose player
+// may still be calling (a size the window sends after its picture).
+void clearCalls();
 int callIndex(const char* name);
 // Draws one picture through the video callbacks the player set, as libvlc's
 // output would (its format once per size, then lock, and display): decoded

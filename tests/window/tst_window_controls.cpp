@@ -375,7 +375,7 @@ private slots:
         QTemporaryDir clips;
         ShowPicture(clips, 0x336699);
         const QString title = GroupTitle(W());
-        fakevlc::state().calls.clear();
+        fakevlc::clearCalls();
         AnswerFileDialog(shot);
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnCapture"), Qt::LeftButton);
         QImage written;
@@ -387,10 +387,17 @@ private slots:
         QCOMPARE(fakevlc::callCount("libvlc_video_take_snapshot"), 0);
         QCOMPARE(GroupTitle(W()), title);
         QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 0);
-        fakevlc::state().calls.clear();
+        // Cancelled, it writes nothing and asks libvlc for nothing (the
+        // player's own work on the clip's size may go on meanwhile).
+        QVERIFY(QFile::remove(shot));
+        fakevlc::clearCalls();
         AnswerFileDialog(QString());
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnCapture"), Qt::LeftButton);
-        QVERIFY(fakevlc::state().calls.empty());
+        QVERIFY(!QFileInfo::exists(shot));
+        for (const char* call : {"libvlc_video_take_snapshot", "libvlc_media_new_path",
+                                 "libvlc_media_player_set_media", "libvlc_media_player_play",
+                                 "libvlc_media_player_stop"})
+            QCOMPARE(fakevlc::callCount(call), 0);
     }
 
     // Capture onto what is not a plain new name: a FIFO, a device or a
