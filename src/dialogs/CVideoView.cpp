@@ -26,11 +26,16 @@ void CVideoView::Clear()
     update();
 }
 
-QSize CVideoView::PixelSize() const
+QSize CVideoView::InPixels(const QSize& size) const
 {
     const qreal ratio = devicePixelRatioF();
-    return QSize(static_cast<int>(std::lround(width() * ratio)),
-                 static_cast<int>(std::lround(height() * ratio)));
+    return QSize(static_cast<int>(std::lround(size.width() * ratio)),
+                 static_cast<int>(std::lround(size.height() * ratio)));
+}
+
+QSize CVideoView::PixelSize() const
+{
+    return InPixels(size());
 }
 
 QRect CVideoView::PictureRect() const
@@ -54,10 +59,7 @@ void CVideoView::paintEvent(QPaintEvent*)
         painter.fillRect(bar, Qt::black);
     // At its own size a picture is copied as it is; scaled (libvlc has not
     // yet drawn the new size) it is smoothed, for the moment that lasts.
-    const qreal ratio = devicePixelRatioF();
-    const QSize pixels(static_cast<int>(std::lround(target.width() * ratio)),
-                       static_cast<int>(std::lround(target.height() * ratio)));
-    if (pixels != m_picture.size())
+    if (InPixels(target.size()) != m_picture.size())
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, m_picture);
 }

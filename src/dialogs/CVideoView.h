@@ -31,6 +31,8 @@ protected:
 
 private:
     QRect PictureRect() const;
+    // A size in the widget's units, in the screen's pixels.
+    QSize InPixels(const QSize& size) const;
 
     QImage m_picture;
     QSize m_shape; // the aspect to draw it in
