@@ -33,6 +33,9 @@ inline constexpr int kEnginePausableChanged = 0x10e; // libvlc_MediaPlayerPausab
 inline constexpr int kEngineLengthChanged = 0x111;   // libvlc_MediaPlayerLengthChanged
 // Not libvlc's: a new picture is there to take (CMediaEngine::TakePicture).
 inline constexpr int kEnginePicture = 0x10000;
+// Not libvlc's: another item of a playlist plays (CMediaEngine::GetItem);
+// what is told after it is of that item.
+inline constexpr int kEngineItem = 0x10001;
 // The events the player listens for.
 inline constexpr int kEngineEvents[] = {
     kEnginePlaying,         kEnginePaused,          kEngineStopped,

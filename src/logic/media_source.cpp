@@ -94,4 +94,16 @@ bool IsNetworkAddress(std::string_view address)
     return false;
 }
 
+bool ListedItemPlays(std::string_view itemAddress, bool listFromNetwork)
+{
+    if (itemAddress.find('\0') != std::string_view::npos)
+        return false;
+    if (IsNetworkAddress(itemAddress))
+        return true;
+    if (listFromNetwork || !StartsWithNoCase(itemAddress, "file://"))
+        return false;
+    const std::string file = LocalFileOf(itemAddress);
+    return !file.empty() && PlaysAsFile(file);
+}
+
 } // namespace corvanite

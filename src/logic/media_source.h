@@ -24,4 +24,11 @@ bool PlaysAsFile(const std::string& localFile);
 // a descriptor (fd://) or a disc, and for a name with no scheme.
 bool IsNetworkAddress(std::string_view address);
 
+// Whether an item a playlist names may play. A list read from the network
+// names only network items: a local file from it is refused, as a server's
+// redirect to one is. A local list may name network items and plain local
+// files; any other scheme (fd://, a device, a capture) is refused, since a
+// list is content, not the user's choice.
+bool ListedItemPlays(std::string_view itemAddress, bool listFromNetwork);
+
 } // namespace corvanite

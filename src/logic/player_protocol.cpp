@@ -155,6 +155,8 @@ std::string Encode(const Reply& reply)
                std::to_string(reply.serial) + '\n';
     case Kind::Picture:
         return "picture " + std::to_string(reply.serial) + '\n';
+    case Kind::Item:
+        return "item " + std::to_string(reply.serial) + ' ' + Escape(reply.text) + '\n';
     }
     return "\n";
 }
@@ -177,11 +179,15 @@ bool Decode(std::string_view line, Reply& reply)
         read.kind = Kind::Event, count = 3;
     else if (name == "picture")
         read.kind = Kind::Picture, count = 1;
+    else if (name == "item")
+        read.kind = Kind::Item, count = 1;
     else
         return false;
     for (std::size_t i = 0; i < count; ++i)
         if (!ToNumber(NextWord(line), numbers[i]))
             return false;
+    if (read.kind == Kind::Item && !Unescape(NextWord(line), read.text))
+        return false;
     // A player of an older protocol says its version alone: read, so that
     // the engine can refuse it by that.
     if (read.kind == Kind::Ready && !line.empty())
@@ -208,7 +214,7 @@ bool Decode(std::string_view line, Reply& reply)
         read.event = static_cast<int>(std::clamp<std::int64_t>(numbers[0], 0, 0xffff));
         read.value = numbers[1];
         read.serial = serial(numbers[2]);
-    } else if (read.kind == Kind::Picture) {
+    } else if (read.kind == Kind::Picture || read.kind == Kind::Item) {
         read.serial = serial(numbers[0]);
     }
     reply = read;

@@ -13,7 +13,7 @@
 namespace player {
 
 // Told by the player in its "ready": an engine refuses a player of another.
-inline constexpr int kProtocolVersion = 4;
+inline constexpr int kProtocolVersion = 5;
 
 enum class Verb
 {
@@ -65,7 +65,9 @@ enum class Kind
     Done,    // the command sent last has returned from libvlc
     Reading, // time, length, volume, mute, read now
     Event,   // one of libvlc's events (kEngine* in engine_events.h)
-    Picture  // serial: a new picture is in the shared memory (picture_share.h)
+    Picture, // serial: a new picture is in the shared memory (picture_share.h)
+    Item     // serial; text: the address of the item of a playlist that plays
+             // from now on (what is told after it is of that item)
 };
 
 struct Reply
@@ -82,6 +84,7 @@ struct Reply
     std::int64_t length = -1; // Reading, ms
     int volume = -1;          // Reading, percent
     bool mute = false;        // Reading
+    std::string text{};       // Item: bytes, never a NUL
 };
 
 // Each encodes to one line ending in '\n'; each decoder takes the line

@@ -6,6 +6,7 @@
 #include "CMediaEngine.h"
 #include "engine_picture.h"
 #include "loopback_http_server.h"
+#include "player_protocol.h"
 #include "processes.h"
 #include "test_support.h"
 
@@ -200,9 +201,11 @@ private slots:
         QTest::newRow("an oversized line before ready")
             << "head -c 100000 /dev/zero | tr '\\0' x; echo; sleep 30";
         QTest::newRow("a line not ours after ready")
-            << "echo 'ready 4 0 0'; echo 'event x'; sleep 30";
+            << QString("echo 'ready %1 0 0'; echo 'event x'; sleep 30")
+                   .arg(player::kProtocolVersion);
         QTest::newRow("an oversized line after ready")
-            << "echo 'ready 4 0 0'; head -c 100000 /dev/zero | tr '\\0' x; echo; sleep 30";
+            << QString("echo 'ready %1 0 0'; head -c 100000 /dev/zero | tr '\\0' x; echo; sleep 30")
+                   .arg(player::kProtocolVersion);
     }
     void aFailedPlayerIsStartedAgain()
     {

@@ -137,9 +137,13 @@ private slots:
         ready.seccomp = true;
         player::Reply picture{player::Kind::Picture};
         picture.serial = 4000000001u;
+        player::Reply item{player::Kind::Item};
+        item.serial = 9;
+        item.text = "file:///m/two%20words/\xff clip.mp4";
+        player::Reply emptyItem{player::Kind::Item};
         for (const player::Reply& r :
              {ready, player::Reply{player::Kind::Failed}, player::Reply{player::Kind::Done}, event,
-              reading, picture}) {
+              reading, picture, item, emptyItem}) {
             const std::string line = player::Encode(r);
             player::Reply back;
             QVERIFY2(player::Decode(std::string_view(line).substr(0, line.size() - 1), back),
@@ -154,6 +158,7 @@ private slots:
             QCOMPARE(back.version, r.version);
             QCOMPARE(back.landlock, r.landlock);
             QCOMPARE(back.seccomp, r.seccomp);
+            QCOMPARE(back.text, r.text);
         }
         // An older player's version alone is read, for the engine to refuse.
         player::Reply older;
@@ -166,6 +171,9 @@ private slots:
         QVERIFY(!player::Decode("event 267 1000", back));
         QVERIFY(!player::Decode("picture", back));
         QVERIFY(!player::Decode("picture 1 2", back));
+        QVERIFY(!player::Decode("item 1 a b", back));
+        QVERIFY(!player::Decode("item 1 a%00b", back));
+        QVERIFY(!player::Decode("item x a", back));
     }
 
     // The commands still waiting when the next comes: the latest wish wins.
@@ -378,6 +386,46 @@ private slots:
         QVERIFY(QFile::link(dir.filePath("clip.mp4"), dir.filePath("clip-link")));
         const std::string text = name.replace("$DIR", dir.path()).toStdString();
         QCOMPARE(corvanite::PlaysAsFile(corvanite::LocalFileOf(text)), plays);
+    }
+
+    // What a playlist's item may open: libvlc gives each as an address.
+    void listedItemPlays_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("fromNetwork");
+        QTest::addColumn<bool>("plays");
+        // Refused.
+        QTest::newRow("a network list's local file") << "file://$DIR/clip.mp4" << true << false;
+        QTest::newRow("a network list's device") << "file:///dev/zero" << true << false;
+        QTest::newRow("a network list's descriptor") << "fd://0" << true << false;
+        QTest::newRow("a local list's device") << "file:///dev/zero" << false << false;
+        QTest::newRow("a local list's FIFO") << "file://$DIR/fifo" << false << false;
+        QTest::newRow("a local list's folder") << "file://$DIR/" << false << false;
+        QTest::newRow("a local list's descriptor") << "fd://0" << false << false;
+        QTest::newRow("a local list's capture") << "v4l2:///dev/video0" << false << false;
+        QTest::newRow("a local list's disc") << "dvd:///dev/sr0" << false << false;
+        QTest::newRow("another host's file") << "file://h/clip.mp4" << false << false;
+        QTest::newRow("a NUL") << "file://$DIR/clip.mp4%00.txt" << false << false;
+        // Let through.
+        QTest::newRow("a local list's file") << "file://$DIR/clip.mp4" << false << true;
+        QTest::newRow("a local list's missing file") << "file://$DIR/gone.mp4" << false << true;
+        QTest::newRow("a local list's stream") << "http://127.0.0.1:8/a.mp3" << false << true;
+        QTest::newRow("a network list's stream") << "https://h/live" << true << true;
+        QTest::newRow("a network list's rtsp") << "RTSP://h/cam" << true << true;
+    }
+    void listedItemPlays()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, fromNetwork);
+        QFETCH(bool, plays);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QVERIFY(mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600) == 0);
+        QFile clip(dir.filePath("clip.mp4"));
+        QVERIFY(clip.open(QIODevice::WriteOnly) && clip.write("x") == 1);
+        clip.close();
+        const std::string text = item.replace("$DIR", dir.path()).toStdString();
+        QCOMPARE(corvanite::ListedItemPlays(text, fromNetwork), plays);
     }
 };
 
