@@ -1,12 +1,14 @@
-// The only code that includes libvlc's header and calls libvlc: the player
-// process's side of player_protocol.h.
+// The player process's side of player_protocol.h: the media player, driven
+// by the commands on one worker, and libvlc's events relayed.
 #include "PlayerCore.h"
 
 #include "CommandQueue.h"
+#include "Outbox.h"
 #include "PictureOut.h"
+#include "Playlist.h"
+#include "VlcSetup.h"
 #include "engine_events.h"
 #include "line_channel.h"
-#include "log_lines.h"
 #include "media_source.h"
 #include "picture_share.h"
 #include "player_protocol.h"
@@ -14,13 +16,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <condition_variable>
-#include <cstdarg>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -32,260 +31,24 @@
 #else
 #include <unistd.h>
 #endif
-#if defined(__linux__)
-#include <dlfcn.h>
-#endif
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 namespace {
 
-// Fixed start-up arguments. "-I dumy" names no interface that exists, which is
-// harmless: libvlc_new starts no interface of its own.
-const char* const kVlcArgs[] = {"-I", "dumy", "--ignore-config", "--plugin-path=./plugins"};
-
-// Argument sets tried in turn when a libvlc refuses some: first all four, then
-// without the plug-in path, then without the interface, then none. libvlc 3
-// takes all four, and prints "Warning: option --plugin-path no longer exists."
-// for the plug-in path, which it ignores (its plug-ins come from its own
-// folder); the arguments are the program's fixed ones all the same.
-struct ArgSet
-{
-    int first;
-    int count;
-};
-constexpr ArgSet kArgSets[] = {{0, 4}, {0, 3}, {2, 1}, {0, 0}};
-
-// Set while the media open is a network address, on the commands' worker;
-// read on libvlc's input threads. A server's redirect must not make libvlc
-// open a local file, a device or the player's own connection (fd://0).
-std::atomic<bool> g_networkOnly{false};
-
-// libvlc 3 has no hook for what an access opens after a redirect. Its core
-// says each location it is about to open in a debug line, on the opening
-// thread, before it opens it, with the location's own buffer as the
-// argument: while the media is a network address, a location of any other
-// scheme is emptied there, and libvlc fails it as a broken address. The
-// line's text is matched whole, so a libvlc that words it otherwise leaves
-// the location alone (and the engine's watch on a player burning time
-// bounds what follows).
-void RefuseLocalAccess(const char* format, va_list args)
-{
-    if (!g_networkOnly.load(std::memory_order_relaxed) || !format ||
-        std::strcmp(format, "creating access: %s") != 0)
-        return;
-    va_list copy;
-    va_copy(copy, args);
-    char* location = va_arg(copy, char*);
-    va_end(copy);
-    if (location && !corvanite::IsNetworkAddress(location))
-        location[0] = '\0';
-}
-
-// libvlc's own log. It says the same thing hundreds of times a second in
-// ordinary use (with no sound device, each audio block retries the output),
-// and a user's session log is no place for it: quiet unless
-// CORVANITE_VLC_LOG is set (and not "0"), then each distinct line once and
-// its repeats as counts. One for the process: libvlc calls it from any of
-// its threads, and instances set aside or left to the process's end call it
-// to the last.
-class VlcLog
-{
-public:
-    static VlcLog& Instance()
-    {
-        static VlcLog* log = new VlcLog; // never destroyed: see _Exit at close
-        return *log;
-    }
-
-    static void Write(void* data, int level, const libvlc_log_t* context, const char* format,
-                      va_list args)
-    {
-        RefuseLocalAccess(format, args);
-        auto* self = static_cast<VlcLog*>(data);
-        if (!self->m_on)
-            return;
-        const char* module = nullptr;
-        const char* file = nullptr;
-        unsigned line = 0;
-        libvlc_log_get_context(context, &module, &file, &line);
-        static const char* const kLevels[] = {"debug", "", "notice", "warning", "error"};
-        const char* levelName = level >= 0 && level <= 4 ? kLevels[level] : "";
-        self->Print(std::string(module ? module : "") + " " + levelName, format, args);
-    }
-
-#if defined(__linux__)
-    // Two libraries below libvlc print on stderr by themselves: ALSA (14
-    // lines each time libvlc's ALSA output fails to open, for every audio
-    // block with no sound device) and FFmpeg's libavutil (a decoder's errors
-    // as playback stops). Their printers are set to ours, loaded as libvlc's
-    // modules would load them; a library that cannot be loaded prints
-    // nothing to quiet.
-    void QuietLibraries()
-    {
-        using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
-        if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL))
-            if (auto set = reinterpret_cast<int (*)(AlsaHandler)>(
-                    dlsym(alsa, "snd_lib_error_set_handler")))
-                set(&AlsaError);
-        using AvHandler = void (*)(void*, int, const char*, va_list);
-        if (void* avutil = dlopen("libavutil.so.57", RTLD_NOW | RTLD_LOCAL))
-            if (auto set =
-                    reinterpret_cast<void (*)(AvHandler)>(dlsym(avutil, "av_log_set_callback")))
-                set(&AvError);
-    }
-#endif
-
-private:
-    VlcLog()
-    {
-        const char* setting = std::getenv("CORVANITE_VLC_LOG");
-        m_on = setting && *setting && std::string_view(setting) != "0";
-    }
-
-#if defined(__linux__)
-    static void AlsaError(const char* file, int line, const char* function, int, const char* format,
-                          ...)
-    {
-        VlcLog& self = Instance();
-        if (!self.m_on)
-            return;
-        va_list args;
-        va_start(args, format);
-        self.Print(std::string("alsa ") + (function ? function : "") + " (" + (file ? file : "") +
-                       ":" + std::to_string(line) + ")",
-                   format, args);
-        va_end(args);
-    }
-
-    // libavutil's levels: up to 16 (AV_LOG_ERROR) are errors, up to 24
-    // warnings; the rest (info, debug) is not printed even when asked for.
-    static void AvError(void*, int level, const char* format, va_list args)
-    {
-        VlcLog& self = Instance();
-        if (self.m_on && level <= 24)
-            self.Print(level <= 16 ? "avcodec error" : "avcodec warning", format, args);
-    }
-#endif
-
-    void Print(const std::string& source, const char* format, va_list args)
-    {
-        char text[1024];
-        std::vsnprintf(text, sizeof text, format, args);
-        // One line an entry: some messages carry their detail on a second.
-        std::string entry = "corvanite: libvlc " + source + ": " + text;
-        std::replace(entry.begin(), entry.end(), '\n', ' ');
-        std::lock_guard<std::mutex> guard(m_lock);
-        const std::string shown = m_lines.Take(entry);
-        if (!shown.empty())
-            std::fprintf(stderr, "%s\n", shown.c_str());
-    }
-
-    bool m_on = false;
-    std::mutex m_lock;
-    corvanite::RepeatedLines m_lines;
-};
-
-libvlc_instance_t* CreateInstance()
-{
-    for (const ArgSet& set : kArgSets) {
-        if (libvlc_instance_t* instance = libvlc_new(set.count, kVlcArgs + set.first)) {
-            libvlc_log_set(instance, &VlcLog::Write, &VlcLog::Instance());
-            if (set.count != 4)
-                std::fprintf(stderr,
-                             "corvanite: libvlc refused its start-up arguments; running with %d "
-                             "of them\n",
-                             set.count);
-            return instance;
-        }
-    }
-    std::fprintf(stderr, "corvanite: libvlc could not start; playback is unavailable\n");
-    return nullptr;
-}
-
-// The replies, written by a thread of their own: libvlc's event threads
-// only queue theirs, never wait on the connection. A time change still
-// queued is replaced by the next one, so a slow reader gets the latest time
-// rather than a backlog.
-class Outbox
-{
-public:
-    explicit Outbox(int fd) : m_fd(fd), m_writer([this] { Write(); }) {}
-    ~Outbox()
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            m_closing = true;
-        }
-        m_wake.notify_all();
-        m_writer.join();
-        // Ours from here: a worker left stuck by a test build must not write
-        // into a number the process has since given to another file.
-#if defined(_WIN32)
-        _close(m_fd);
-#else
-        close(m_fd);
-#endif
-    }
-
-    void Push(const player::Reply& reply)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            if (!m_lines.empty() && SupersededBy(m_lines.back(), reply))
-                m_lines.back() = reply;
-            else
-                m_lines.push_back(reply);
-        }
-        m_wake.notify_one();
-    }
-
-private:
-    // A time change or a picture still queued says nothing once the next of
-    // its kind is there.
-    static bool SupersededBy(const player::Reply& queued, const player::Reply& next)
-    {
-        if (queued.kind != next.kind)
-            return false;
-        if (next.kind == player::Kind::Picture)
-            return true;
-        return next.kind == player::Kind::Event && next.event == kEngineTimeChanged &&
-               queued.event == kEngineTimeChanged;
-    }
-
-    void Write()
-    {
-        std::unique_lock<std::mutex> lock(m_lock);
-        for (;;) {
-            m_wake.wait(lock, [this] { return m_closing || !m_lines.empty(); });
-            if (m_lines.empty())
-                return;
-            std::string text;
-            for (const player::Reply& reply : m_lines)
-                text += player::Encode(reply);
-            m_lines.clear();
-            lock.unlock();
-            corvanite::WriteAll(m_fd, text);
-            lock.lock();
-        }
-    }
-
-    const int m_fd;
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::deque<player::Reply> m_lines;
-    bool m_closing = false;
-    std::thread m_writer; // last: starts once the rest is made
-};
+// A watched seek (Player::WatchSeek) has taken once the time is this far
+// past its target; one this close to the end is not watched (ms).
+constexpr std::int64_t kSeekTookMs = 500;
+constexpr std::int64_t kSeekEndMarginMs = 1500;
 
 // One libvlc instance and media player, driven by the commands in order.
 class Player
 {
 public:
-    Player(Outbox& out, const player::Confinement& confined, void* pictures) : m_out(out)
+    Player(player::Outbox& out, const player::Confinement& confined, void* pictures) : m_out(out)
     {
-        m_instance = CreateInstance();
+        m_instance = player::CreateInstance();
         if (m_instance)
             m_player = libvlc_media_player_new(m_instance);
         if (!m_player) {
@@ -334,8 +97,9 @@ public:
                 libvlc_event_detach(events, libvlc_MediaPlayerVout, &Relay, this);
             libvlc_media_player_release(m_player);
         }
-        if (m_media)
-            libvlc_media_release(m_media);
+        m_playlist.Clear();
+        SetCurrent(nullptr);
+        SetRoot(nullptr);
         if (m_instance)
             libvlc_release(m_instance);
     }
@@ -435,6 +199,10 @@ private:
             const libvlc_state_t state = libvlc_media_player_get_state(m_player);
             if (state == libvlc_Ended || state == libvlc_Error)
                 libvlc_media_player_stop(m_player);
+            // A list that ended or was stopped plays again from its start.
+            if (m_root != m_media &&
+                (state == libvlc_Ended || state == libvlc_Error || state == libvlc_Stopped))
+                Restart();
             libvlc_media_player_play(m_player);
             return;
         }
@@ -453,11 +221,13 @@ private:
         }
         case Verb::Stop:
             m_pauseWhenPlaying = false;
+            EndWalk();
             // Before: the stop's own events are of the stopped player.
             m_serial = command.serial;
             libvlc_media_player_stop(m_player);
             return;
         case Verb::Seek: {
+            WatchSeek(command.number);
             libvlc_media_player_set_time(m_player, command.number);
             // libvlc reads the new time at once, but raises no time event
             // for a seek while paused: it is told here, as libvlc's would be.
@@ -510,6 +280,9 @@ private:
         if (track < 0)
             return;
         const libvlc_time_t at = libvlc_media_player_get_time(m_player);
+        // A decoder started again on a stream libvlc has read to its end
+        // has nothing left to decode: watched as a seek is.
+        WatchSeek(std::max<libvlc_time_t>(at, 0));
         libvlc_video_set_track(m_player, -1);
         libvlc_video_set_track(m_player, track);
         if (at >= 0 && libvlc_media_player_is_seekable(m_player))
@@ -518,42 +291,195 @@ private:
 
     void Open(const std::string& text, std::int64_t startMs)
     {
-#if defined(__linux__)
         // Before anything is decoded or played.
-        static std::once_flag quiet;
-        std::call_once(quiet, [] { VlcLog::Instance().QuietLibraries(); });
-#endif
+        player::QuietLibraries();
         m_pauseWhenPlaying = false;
         // An address given as a path would be taken for a file named "http:"
         // below the working directory; libvlc wants it as a location.
         // No text: nothing open (a name the engine refused to play).
         const bool address = corvanite::HasUrlScheme(std::u16string(text.begin(), text.end()));
-        // Tightened before libvlc has the media; loosened only once
-        // set_media has ended the previous media's input (it waits for it).
         const bool network = address && corvanite::IsNetworkAddress(text);
-        if (network)
-            g_networkOnly = true;
         libvlc_media_t* media = text.empty() ? nullptr
                                 : address    ? libvlc_media_new_location(m_instance, text.c_str())
                                              : libvlc_media_new_path(m_instance, text.c_str());
+        // A fresh player taking over from one that was given up goes on
+        // where that one was.
+        StartAt(media, startMs);
+        EndWalk();
+        m_rootNetwork = network;
+        SetRoot(media);
+        Show(media, network);
+        if (media)
+            libvlc_media_release(media); // held as the root and the current media
+    }
+
+    static void StartAt(libvlc_media_t* media, std::int64_t startMs)
+    {
+        if (!media || startMs <= 0)
+            return;
+        const std::string option = ":start-time=" + std::to_string(startMs / 1000) + "." +
+                                   std::to_string(startMs % 1000 / 100);
+        libvlc_media_add_option(media, option.c_str());
+    }
+
+    // A seek on a network media can end it. libvlc reads a stream it cannot
+    // pace as fast as it comes, and once its demuxer has read to the end (a
+    // small file, a fast server), a seek empties the decoders and nothing
+    // more comes; a server without byte ranges cannot go back at all. So a
+    // seek there is watched until the time has moved past its target, and
+    // an end meanwhile opens the media again at the target, read from the
+    // start. Not near the end, where the end is the seek's own.
+    void WatchSeek(std::int64_t targetMs)
+    {
+        const libvlc_time_t length = libvlc_media_player_get_length(m_player);
+        const libvlc_state_t state = libvlc_media_player_get_state(m_player);
+        const bool watched = m_currentNetwork && targetMs >= 0 &&
+                             (length <= 0 || targetMs < length - kSeekEndMarginMs) &&
+                             (state == libvlc_Playing || state == libvlc_Paused);
+        m_seekPaused = state == libvlc_Paused;
+        m_seekAt = std::chrono::steady_clock::now().time_since_epoch().count();
+        m_seekTarget = watched ? targetMs : -1;
+    }
+
+    // Relay's: the watched seek has taken once playback has gone on past its
+    // target at its pace (libvlc that lost its stream in the seek runs its
+    // decoders dry in a moment, the time leaping to the end).
+    void SeekMayHaveTaken(std::int64_t timeMs)
+    {
+        const std::int64_t target = m_seekTarget.load();
+        if (target < 0 || timeMs < target + kSeekTookMs)
+            return;
+        const auto since = std::chrono::steady_clock::now().time_since_epoch() -
+                           std::chrono::steady_clock::duration(m_seekAt.load());
+        std::int64_t expected = target;
+        if (since >= std::chrono::milliseconds(timeMs - target) / 2)
+            m_seekTarget.compare_exchange_strong(expected, -1);
+    }
+
+    // Posted by Relay: the media ended before a watched seek took.
+    void Reopen(std::int64_t targetMs, std::uint32_t walk)
+    {
+        if (walk != m_walk || !m_media)
+            return;
+        char* address = libvlc_media_get_mrl(m_media);
+        libvlc_media_t* media = address ? libvlc_media_new_location(m_instance, address) : nullptr;
+        libvlc_free(address);
+        if (!media)
+            return;
+        StartAt(media, targetMs);
+        Show(media, m_currentNetwork, /*sameShape=*/true);
+        libvlc_media_release(media);
+        m_pauseWhenPlaying = m_seekPaused;
+        libvlc_media_player_play(m_player);
+    }
+
+    // The list is played again from its start: its items are read anew,
+    // and the first is told as it plays.
+    void Restart()
+    {
+        EndWalk();
+        Show(m_root, m_rootNetwork);
+    }
+
+    // No item comes next from here: an open, a stop, a restart.
+    void EndWalk()
+    {
+        m_walkTold = ++m_walk;
+        m_playlist.Clear();
+        m_walking = false;
+        m_hideStopped = false;
+        m_listed = false;
+        m_seekTarget = -1;
+    }
+
+    // Posted by Relay at the end (or failure) of media that listed items or
+    // was one: the next item plays, or, with none left, the end is told.
+    void Advance(int ended, std::uint32_t walk)
+    {
+        if (walk != m_walk)
+            return; // stopped, or another media opened, since
+        if (m_listed.exchange(false))
+            m_playlist.Enter(m_media);
+        while (libvlc_media_t* item = m_playlist.Next(m_rootNetwork)) {
+            char* address = libvlc_media_get_mrl(item);
+            const std::string text = address ? address : "";
+            libvlc_free(address);
+            // An address too long for its line is not told, so not played.
+            if (TellItem(text)) {
+                m_walking = true;
+                Show(item, m_rootNetwork || corvanite::IsNetworkAddress(text));
+                libvlc_media_release(item);
+                libvlc_media_player_play(m_player);
+                return;
+            }
+            libvlc_media_release(item);
+        }
+        m_walking = false;
+        // libvlc's Stopped after the end was held with it.
+        for (const int type : {ended, int(libvlc_MediaPlayerStopped)}) {
+            player::Reply reply{player::Kind::Event};
+            reply.event = type;
+            reply.serial = m_serial;
+            m_out.Push(reply);
+        }
+    }
+
+    bool TellItem(const std::string& address)
+    {
+        player::Reply item{player::Kind::Item};
+        item.serial = m_serial;
+        item.text = address;
+        if (player::Encode(item).size() > corvanite::kMaxLineBytes + 1)
+            return false;
+        m_out.Push(item);
+        return true;
+    }
+
+    // media becomes the player's. network: what it opens may be read from
+    // the network only (a server's redirect to a local file is refused).
+    // sameShape: the media is the one shown before, opened again: its
+    // pictures are drawn to fit at once.
+    void Show(libvlc_media_t* media, bool network, bool sameShape = false)
+    {
+        // Tightened before libvlc has the media; loosened only once
+        // set_media has ended the previous media's input (it waits for it).
+        if (network)
+            player::SetNetworkOnly(true);
         // Without the window's memory there is no picture to draw into, and
         // libvlc's own output would reach for a display.
         if (media && !m_pictures)
             libvlc_media_add_option(media, ":no-video");
-        if (m_pictures)
+        if (m_pictures && !sameShape)
             m_pictures->SetShape(0, 0);
-        if (media && startMs > 0) {
-            // A fresh player taking over from one that was given up goes on
-            // where that one was.
-            const std::string option = ":start-time=" + std::to_string(startMs / 1000) + "." +
-                                       std::to_string(startMs % 1000 / 100);
-            libvlc_media_add_option(media, option.c_str());
-        }
+        m_currentNetwork = network;
+        SetCurrent(media);
         libvlc_media_player_set_media(m_player, media);
         if (!network)
-            g_networkOnly = false;
-        // The player keeps its own reference to the item it plays.
-        if (libvlc_media_t* previous = std::exchange(m_media, media))
+            player::SetNetworkOnly(false);
+    }
+
+    // The player keeps its own reference to the media it plays, and hears
+    // whether it lists items (a playlist file does, as it is read).
+    void SetCurrent(libvlc_media_t* media)
+    {
+        if (media) {
+            libvlc_media_retain(media);
+            libvlc_event_attach(libvlc_media_event_manager(media), libvlc_MediaSubItemAdded, &Relay,
+                                this);
+        }
+        if (libvlc_media_t* previous = std::exchange(m_media, media)) {
+            libvlc_event_detach(libvlc_media_event_manager(previous), libvlc_MediaSubItemAdded,
+                                &Relay, this);
+            libvlc_media_release(previous);
+        }
+        m_listed = false;
+    }
+
+    void SetRoot(libvlc_media_t* media)
+    {
+        if (media)
+            libvlc_media_retain(media);
+        if (libvlc_media_t* previous = std::exchange(m_root, media))
             libvlc_media_release(previous);
     }
 
@@ -561,6 +487,37 @@ private:
     static void Relay(const libvlc_event_t* event, void* data)
     {
         auto* self = static_cast<Player*>(data);
+        if (event->type == libvlc_MediaSubItemAdded) {
+            self->m_listed = true;
+            return;
+        }
+        if ((event->type == libvlc_MediaPlayerEndReached ||
+             event->type == libvlc_MediaPlayerEncounteredError) &&
+            self->m_seekTarget.load() >= 0 && self->m_commands) {
+            const std::int64_t target = self->m_seekTarget.exchange(-1);
+            if (target >= 0) {
+                self->m_hideStopped = true;
+                const std::uint32_t walk = self->m_walkTold;
+                self->m_commands->Post([self, target, walk] { self->Reopen(target, walk); }, 0);
+                return;
+            }
+        }
+        // The end of a list, or of one of its items, is not the end while
+        // an item may follow: held, with the Stopped after it, until the
+        // worker knows.
+        if ((event->type == libvlc_MediaPlayerEndReached ||
+             event->type == libvlc_MediaPlayerEncounteredError) &&
+            (self->m_listed || self->m_walking) && self->m_commands) {
+            self->m_hideStopped = true;
+            const int ended = event->type;
+            const std::uint32_t walk = self->m_walkTold;
+            self->m_commands->Post([self, ended, walk] { self->Advance(ended, walk); }, 0);
+            return;
+        }
+        if (event->type == libvlc_MediaPlayerStopped && self->m_hideStopped.exchange(false))
+            return;
+        if (event->type == libvlc_MediaPlayerTimeChanged)
+            self->SeekMayHaveTaken(event->u.media_player_time_changed.new_time);
         if ((event->type == libvlc_MediaPlayerVout || event->type == libvlc_MediaPlayerPlaying) &&
             self->m_pictures && self->m_commands)
             self->m_commands->Post([self] { self->LookAtVideo(); }, 0);
@@ -583,11 +540,27 @@ private:
         self->m_out.Push(reply);
     }
 
-    Outbox& m_out;
+    player::Outbox& m_out;
     libvlc_instance_t* m_instance = nullptr;
     libvlc_media_player_t* m_player = nullptr;
-    libvlc_media_t* m_media = nullptr;
+    libvlc_media_t* m_media = nullptr; // what plays: what was opened, or one of its items
+    libvlc_media_t* m_root = nullptr;  // what was opened
+    bool m_rootNetwork = false;
+    player::Playlist m_playlist;
     CommandQueue* m_commands = nullptr;
+    // Which walk of the lists is on: bumped on the worker by every open,
+    // stop and restart, so that an end told before one moves nothing after.
+    std::uint32_t m_walk = 0;
+    std::atomic<std::uint32_t> m_walkTold{0}; // m_walk, for Relay
+    // Set by Relay, cleared on the worker.
+    std::atomic<bool> m_listed{false};      // the media playing has listed items
+    std::atomic<bool> m_walking{false};     // it is an item of a list
+    std::atomic<bool> m_hideStopped{false}; // the Stopped that follows a held end
+    bool m_currentNetwork = false;          // what plays is read from the network
+    // A seek's target (ms) until the time has moved past it, or -1 (WatchSeek).
+    std::atomic<std::int64_t> m_seekTarget{-1};
+    std::atomic<std::int64_t> m_seekAt{0}; // when, in steady_clock's ticks
+    bool m_seekPaused = false;             // the watched seek was made while paused
     // Set and cleared by commands on the worker, taken by Relay.
     std::atomic<bool> m_pauseWhenPlaying{false};
     // The serial of the media opened last, set on the worker, read by Relay.
@@ -623,7 +596,7 @@ void PrepareProcess()
 
 int RunPlayer(int inFd, int outFd, int releaseWaitMs, Confinement confined, void* pictures)
 {
-    auto out = std::make_shared<Outbox>(outFd);
+    auto out = std::make_shared<player::Outbox>(outFd);
     // Made on the worker, as every libvlc call of this player.
     auto commands = std::make_unique<CommandQueue>();
     auto made = std::make_shared<Player*>(nullptr);

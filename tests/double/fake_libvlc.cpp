@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -19,7 +20,8 @@ struct libvlc_media_player_t
 };
 struct libvlc_media_t
 {
-    int unused;
+    int refs = 1;
+    std::string mrl;
 };
 struct libvlc_event_manager_t
 {
@@ -408,14 +410,54 @@ libvlc_media_t* libvlc_media_new_path(libvlc_instance_t*, const char* path)
     Log("libvlc_media_new_path");
     g_state.mediaPaths.emplace_back(path);
     ++g_state.liveMedia;
-    return new libvlc_media_t{};
+    return new libvlc_media_t{1, std::string("file://") + path};
 }
 libvlc_media_t* libvlc_media_new_location(libvlc_instance_t*, const char* mrl)
 {
     Log("libvlc_media_new_location");
     g_state.mediaLocations.emplace_back(mrl);
     ++g_state.liveMedia;
-    return new libvlc_media_t{};
+    return new libvlc_media_t{1, mrl};
+}
+void libvlc_media_retain(libvlc_media_t* media)
+{
+    Log("libvlc_media_retain");
+    ++media->refs;
+}
+// One manager stands for every object's: a listener hears its type from any.
+libvlc_event_manager_t* libvlc_media_event_manager(libvlc_media_t*)
+{
+    Log("libvlc_media_event_manager");
+    return &fakevlc::g_manager;
+}
+char* libvlc_media_get_mrl(libvlc_media_t* media)
+{
+    Log("libvlc_media_get_mrl");
+    return strdup(media->mrl.c_str());
+}
+void libvlc_free(void* memory)
+{
+    std::free(memory);
+}
+// The double's media list nothing: there is no list to read.
+libvlc_media_list_t* libvlc_media_subitems(libvlc_media_t*)
+{
+    Log("libvlc_media_subitems");
+    return nullptr;
+}
+void libvlc_media_list_release(libvlc_media_list_t*)
+{
+    Log("libvlc_media_list_release");
+}
+void libvlc_media_list_lock(libvlc_media_list_t*) {}
+void libvlc_media_list_unlock(libvlc_media_list_t*) {}
+int libvlc_media_list_count(libvlc_media_list_t*)
+{
+    return 0;
+}
+libvlc_media_t* libvlc_media_list_item_at_index(libvlc_media_list_t*, int)
+{
+    return nullptr;
 }
 void libvlc_media_add_option(libvlc_media_t*, const char* option)
 {
@@ -425,6 +467,8 @@ void libvlc_media_add_option(libvlc_media_t*, const char* option)
 void libvlc_media_release(libvlc_media_t* media)
 {
     Log("libvlc_media_release");
+    if (--media->refs > 0)
+        return;
     --g_state.liveMedia;
     delete media;
 }
