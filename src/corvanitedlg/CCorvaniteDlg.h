@@ -142,6 +142,10 @@ private:
     // No (default).
     bool ConfirmReplace(const QString& name);
     void OpenAndPlay(const QString& file);
+    // Another item of a playlist plays: its title and a new track.
+    void ShowItem();
+    // The "Media control" group box names media by the title rule.
+    void ShowTitle(const QString& media);
     // The volume now set: shown as its number, and recorded in the playback
     // state (the media controls read it there).
     void NoteVolume(int volume);

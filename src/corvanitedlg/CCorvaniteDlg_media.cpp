@@ -75,10 +75,24 @@ void CCorvaniteDlg::OpenAndPlay(const QString& file)
     // shows black.
     m_staticVideo->Clear();
     m_engine.Play();
-    const QString title = QString::fromStdU16String(corvanite::MediaTitle(path));
+    ShowTitle(file);
+    m_playback.Opened(media);
+}
+
+// Another item of a playlist plays: it is named as if opened.
+void CCorvaniteDlg::ShowItem()
+{
+    const QString item = localnames::ItemText(m_engine.GetItem());
+    m_staticVideo->Clear();
+    ShowTitle(item);
+    m_playback.Opened(item);
+}
+
+void CCorvaniteDlg::ShowTitle(const QString& media)
+{
+    const QString title = QString::fromStdU16String(corvanite::MediaTitle(media.toStdU16String()));
     // A group box reads '&' as a mnemonic; the title shows the text as it is.
     m_groupControls->setTitle(QString(title).replace(QLatin1Char('&'), QLatin1String("&&")));
-    m_playback.Opened(media);
 }
 
 void CCorvaniteDlg::OpenAsDropped(const QString& media)

@@ -60,13 +60,28 @@ void CCorvaniteDlg::TakeEngineEvents()
         Empty,
         End
     } show = Show::Nothing;
-    for (const EngineEvent& event : events) {
+    // What was told before the last item of a playlist is of the items
+    // before it: gone (a picture taken is the newest, of whichever).
+    const auto lastItem = std::find_if(events.rbegin(), events.rend(),
+                                       [](const EngineEvent& e) { return e.type == kEngineItem; });
+    const std::size_t from =
+        lastItem == events.rend() ? 0 : std::size_t(events.rend() - lastItem) - 1;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const EngineEvent& event = events[i];
         if (event.type == kEnginePicture) {
             corvanite::PictureView picture;
             if (m_engine.TakePicture(picture)) {
                 m_staticVideo->Show(picture);
                 m_playback.ReportPicture();
             }
+            continue;
+        }
+        if (i < from)
+            continue;
+        // The item before is gone from the display as from the state.
+        if (event.type == kEngineItem) {
+            ShowItem();
+            show = Show::Empty;
             continue;
         }
         // What stopped or failed shows nothing of itself.

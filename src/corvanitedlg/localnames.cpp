@@ -1,5 +1,8 @@
 #include "localnames.h"
 
+#include "media_source.h"
+#include "text.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -103,6 +106,14 @@ QString EngineText(const QByteArray& bytes)
     if (IsText(bytes))
         return QFile::decodeName(bytes);
     return QStringLiteral("file://") + QString::fromLatin1(bytes.toPercentEncoding("/"));
+}
+
+QString ItemText(const std::string& address)
+{
+    const std::string file = corvanite::LocalFileOf(address);
+    if (file.empty() || !corvanite::HasUrlScheme(std::u16string(address.begin(), address.end())))
+        return QString::fromUtf8(address.data(), qsizetype(address.size()));
+    return EngineText(QByteArray(file.data(), qsizetype(file.size())));
 }
 
 } // namespace localnames

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <string>
 
 class QUrl;
 
@@ -30,5 +31,9 @@ bool IsText(const QByteArray& bytes);
 // are not text, a file address whose escapes carry them (libvlc opens it
 // byte for byte).
 QString EngineText(const QByteArray& bytes);
+
+// A playlist item's address, as libvlc gives it, as the window names it: a
+// local file as its path (EngineText), any other address as it is.
+QString ItemText(const std::string& address);
 
 } // namespace localnames

@@ -88,6 +88,11 @@ void CMediaEngine::Stop()
 {
     m_impl->Stop();
 }
+std::string CMediaEngine::GetItem()
+{
+    return m_impl->GetItem();
+}
+
 MediaTime CMediaEngine::GetLength()
 {
     return m_impl->GetLength();

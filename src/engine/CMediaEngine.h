@@ -103,6 +103,9 @@ public:
     // reads true, as libvlc's undefined mute does).
     MediaTime GetLength();
     MediaTime GetTime();
+    // After kEngineItem: the address of the playlist's item that plays now,
+    // as libvlc names it (a local file as a file:// address); bytes.
+    std::string GetItem();
     // Held to [0, length] when the length is known; with none known, a time
     // past a day is refused.
     void SetTime(MediaTime time);

@@ -453,6 +453,16 @@ void CMediaEngineImpl::OnReply(const player::Reply& reply, unsigned generation)
             if (reply.serial == m_serial && m_showing)
                 event = EngineEvent{kEnginePicture, 0, 0, false};
             break;
+        case player::Kind::Item:
+            if (reply.serial != m_serial)
+                break;
+            // What was told belongs to the item before.
+            m_item = reply.text;
+            m_length = -1;
+            m_time = -1;
+            m_intent.resumeMs = -1;
+            event = EngineEvent{kEngineItem, 0, 0, false};
+            break;
         case player::Kind::Event: {
             // Of media opened before the last: it moves nothing.
             if (reply.serial != m_serial)
@@ -637,6 +647,12 @@ void CMediaEngineImpl::Stop()
     Queue(lock, Make(player::Verb::Stop, 0, {}, ++m_serial));
 }
 
+std::string CMediaEngineImpl::GetItem()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_item;
+}
+
 MediaTime CMediaEngineImpl::GetLength()
 {
     std::unique_lock<std::mutex> lock(m_lock);
@@ -728,6 +744,7 @@ void CMediaEngineImpl::OpenMedia(const char16_t* path)
     // old clip's length, and its late events are dropped by their serial.
     m_length = -1;
     m_time = -1;
+    m_item.clear();
     open.serial = ++m_serial;
     m_showing = true;
     Queue(lock, std::move(open));

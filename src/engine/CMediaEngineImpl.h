@@ -45,6 +45,7 @@ public:
     void Stop();
     MediaTime GetLength();
     MediaTime GetTime();
+    std::string GetItem();
     void SetTime(MediaTime time);
     void SetMute(bool mute);
     bool GetMute();
@@ -149,6 +150,7 @@ private:
     std::optional<Clock::time_point> m_openingSince;
     // The last values told: libvlc's events and readings, or the user's wish.
     MediaTime m_length = -1;
+    std::string m_item; // the playlist's item told last, for the media opened last
     MediaTime m_time = -1;
     int m_volume = -1;
     bool m_mute = true;
