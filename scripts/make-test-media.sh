@@ -55,6 +55,12 @@ ff -filter_complex "$(bars 320 360)" -c:v mpeg2video -flags +ildct+ilme -top 1 -
 ff -f lavfi -i "color=c=0xF08020:s=320x240:r=25:d=30" -c:v libx264 -pix_fmt yuv420p -g 50 \
    sparse.mkv
 truncate -s 1T sparse.mkv
+# 10 s of moving pictures at 1 Mbit/s with a tone (1.4 MB): more than
+# libvlc keeps of a stream read over HTTP, so a seek back is read from the
+# server again.
+ff -f lavfi -i "testsrc2=s=640x360:r=25:d=10" -f lavfi -i "sine=f=440:d=10" \
+   -c:v libx264 -preset ultrafast -b:v 1M -pix_fmt yuv420p -g 25 -c:a aac -shortest \
+   -movflags +faststart seek.mp4
 : > empty.mp4
 head -c 65536 /dev/urandom > random.mp4
 touch .complete

@@ -49,6 +49,15 @@ void LoopbackHttpServer::addStream(const QString& path, const QByteArray& body,
     m_files.insert(path, file);
 }
 
+void LoopbackHttpServer::addFileWithoutRanges(const QString& path, const QByteArray& body,
+                                              const QByteArray& contentType)
+{
+    QMutexLocker guard(&m_lock);
+    File file{body, contentType};
+    file.noRanges = true;
+    m_files.insert(path, file);
+}
+
 void LoopbackHttpServer::addSlowFile(const QString& path, const QByteArray& body,
                                      const QByteArray& contentType, int spreadMs, bool stallHalfway)
 {
@@ -171,7 +180,7 @@ QByteArray LoopbackHttpServer::respond(const QByteArray& request, File* slow)
                                           QRegularExpression::CaseInsensitiveOption);
     for (const QByteArray& line : lines) {
         const auto m = range.match(QString::fromLatin1(line.trimmed()));
-        if (m.hasMatch()) {
+        if (m.hasMatch() && !it->noRanges) {
             from = m.captured(1).toLongLong();
             if (!m.captured(2).isEmpty())
                 to = qMin<qsizetype>(to, m.captured(2).toLongLong());
@@ -183,7 +192,8 @@ QByteArray LoopbackHttpServer::respond(const QByteArray& request, File* slow)
     const QByteArray slice = body.isEmpty() ? QByteArray() : body.mid(from, to - from + 1);
     QByteArray head = partial ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n";
     head += "Content-Type: " + it->contentType + "\r\n";
-    head += "Accept-Ranges: bytes\r\n";
+    if (!it->noRanges)
+        head += "Accept-Ranges: bytes\r\n";
     head += "Content-Length: " + QByteArray::number(slice.size()) + "\r\n";
     if (partial)
         head += "Content-Range: bytes " + QByteArray::number(from) + "-" +

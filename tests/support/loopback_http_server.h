@@ -29,6 +29,10 @@ public:
                      int spreadMs, bool stallHalfway = false);
     // Serves body as a live source does: no byte ranges, no length.
     void addStream(const QString& path, const QByteArray& body, const QByteArray& contentType);
+    // Serves body whole with its length, and no byte ranges, as Python's
+    // http.server does: a Range header is ignored.
+    void addFileWithoutRanges(const QString& path, const QByteArray& body,
+                              const QByteArray& contentType);
     // Answers GET path (any query) with 302 to location.
     void addRedirect(const QString& path, const QByteArray& location);
     // Accept connections and read requests, but never send a byte back.
@@ -48,6 +52,7 @@ private:
         int spreadMs = 0;
         bool stallHalfway = false;
         bool stream = false;
+        bool noRanges = false;
     };
     void onNewConnection();
     // The reply to request; for a slow file, its head only, and the file in slow.

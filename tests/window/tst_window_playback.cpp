@@ -264,6 +264,65 @@ private slots:
         QVERIFY(server.requestCount("/live.ts") >= 1);
     }
 
+    // A seek on a stream served over HTTP takes and playback goes on, on a
+    // server with byte ranges and on one without (where libvlc's own seek
+    // back ends the media: the player opens it again at the target).
+    void seekOverHttp_data()
+    {
+        QTest::addColumn<bool>("ranges");
+        QTest::addColumn<int>("fromSeconds");
+        QTest::addColumn<int>("toPercent");
+        QTest::addColumn<bool>("paused");
+        QTest::newRow("ranges, back") << true << 4 << 10 << false;
+        QTest::newRow("ranges, forward") << true << 1 << 70 << false;
+        QTest::newRow("no ranges, back") << false << 4 << 10 << false;
+        QTest::newRow("no ranges, forward") << false << 1 << 70 << false;
+        QTest::newRow("no ranges, back while paused") << false << 4 << 10 << true;
+    }
+    void seekOverHttp()
+    {
+        QFETCH(bool, ranges);
+        QFETCH(int, fromSeconds);
+        QFETCH(int, toPercent);
+        QFETCH(bool, paused);
+        LoopbackHttpServer server;
+        const QByteArray clip = testsupport::ReadFile(MediaPath("seek.mp4"));
+        QVERIFY(clip.size() > 1000000);
+        if (ranges)
+            server.addFile("/seek.mp4", clip, "video/mp4");
+        else
+            server.addFileWithoutRanges("/seek.mp4", clip, "video/mp4");
+        AnswerStreamDialog(server.url("/seek.mp4"), true);
+        MediaAction(W(), 2)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->Playback().Time() >= fromSeconds * 1000, 20000);
+        QCOMPARE(m_dlg->Playback().Status(), corvanite::PlaybackStatus::Playing);
+        QCOMPARE(m_dlg->Playback().Length() / 1000, MediaTime(10));
+        if (paused) {
+            QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
+            QTRY_COMPARE_WITH_TIMEOUT(m_dlg->Playback().Status(), corvanite::PlaybackStatus::Paused,
+                                      5000);
+        }
+        const MediaTime target = toPercent * 100;
+        Position()->setFocus();
+        Position()->setSliderPosition(toPercent); // as a drag
+        if (paused) {
+            // It stands at the target, paused, and stays.
+            QTRY_VERIFY_WITH_TIMEOUT(m_dlg->Playback().Time() >= target &&
+                                         m_dlg->Playback().Time() < target + 1000,
+                                     10000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_dlg->Playback().Status(), corvanite::PlaybackStatus::Paused,
+                                      10000);
+            QVERIFY(StaysFor(1500));
+            QTest::mouseClick(Child<QPushButton>(W(), "m_btnPause"), Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_dlg->Playback().Time() >= target + 500 &&
+                                     m_dlg->Playback().Time() < target + 3000,
+                                 10000);
+        QVERIFY2(GoesOn(), "playback stopped after the seek");
+        QCOMPARE(m_dlg->Playback().Status(), corvanite::PlaybackStatus::Playing);
+        QCOMPARE(m_dlg->Playback().Length() / 1000, MediaTime(10));
+    }
+
     // A failed open shows nothing of the item before it: the time text and
     // the trackbar read 0, as the playback state (the media controls, the
     // screen reader) does.

@@ -24,6 +24,10 @@ corvanite_add_test(tst_window_playback SOURCES window/tst_window_playback.cpp
                    window/vlc_window_fixture.h window/window_fixture.h MEDIA OWN_X
                    LIBS corvanite_windows corvanite_engine corvanite_test_support
                    LABELS "window;vlc")
+corvanite_add_test(tst_window_playlist SOURCES window/tst_window_playlist.cpp
+                   window/vlc_window_fixture.h window/window_fixture.h MEDIA OWN_X
+                   LIBS corvanite_windows corvanite_engine corvanite_test_support
+                   LABELS "window;vlc")
 # The picture, from the playback process's memory to the video area.
 corvanite_add_test(tst_window_picture SOURCES window/tst_window_picture.cpp
                    window/vlc_window_fixture.h window/window_fixture.h MEDIA OWN_X
