@@ -5,7 +5,9 @@
 // its end.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <thread>
 
 struct PlayerLink
 {
@@ -18,6 +20,9 @@ struct PlayerLink
     // Set by the engine before the start: the memory the player draws its
     // pictures into (picture_share.h), handed on to it; -1 for none.
     int pictures = -1;
+    // Copies what the player says on stderr to ours (a process's only);
+    // shared by the link's copies, joined by EndPlayer.
+    std::shared_ptr<std::thread> errors;
 };
 
 // Starts a player, program or (empty) the one found as helper_program.h

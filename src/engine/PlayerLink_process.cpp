@@ -44,6 +44,45 @@ std::string PlayerProgram(const std::string& named)
     return found.empty() ? std::string(kPlayerFile) : found;
 }
 
+#if !defined(_WIN32)
+// The player's stderr is a pipe, never the user's terminal (which a decoder
+// taken over could type into): what it says is copied to ours, with any
+// control byte but a line end or a tab shown as '?', so that nothing it says
+// moves the cursor, sets a title or reaches the clipboard (OSC 52). Ends at
+// the pipe's end: the player's, since its whole group is killed.
+void CopyErrors(int fd)
+{
+    char bytes[4096];
+    for (;;) {
+        const ssize_t got = read(fd, bytes, sizeof bytes);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        for (ssize_t i = 0; i < got; ++i) {
+            const unsigned char c = static_cast<unsigned char>(bytes[i]);
+            if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f)
+                bytes[i] = '?';
+        }
+        std::fwrite(bytes, 1, static_cast<std::size_t>(got), stderr);
+        std::fflush(stderr);
+    }
+    close(fd);
+}
+
+// Nothing of the session that the player has no use for: no display server
+// (its pictures go to memory), no session bus, no session manager.
+bool KeptForPlayer(std::string_view entry)
+{
+    for (const char* name :
+         {"DISPLAY=", "WAYLAND_DISPLAY=", "XAUTHORITY=", "DBUS_SESSION_BUS_ADDRESS=",
+          "DBUS_STARTER_ADDRESS=", "DBUS_STARTER_BUS_TYPE=", "SESSION_MANAGER="})
+        if (entry.rfind(name, 0) == 0)
+            return false;
+    return true;
+}
+#endif
+
 void TellUnstartable(const std::string& program)
 {
     static bool told = false;
@@ -155,11 +194,18 @@ bool StartPlayer(const std::string& named, PlayerLink& link)
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return false;
+    int errors[2];
+    if (pipe2(errors, O_CLOEXEC) != 0) {
+        close(ends[0]);
+        close(ends[1]);
+        return false;
+    }
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     // The player's end becomes its stdin and stdout (dup2 clears CLOEXEC).
     posix_spawn_file_actions_adddup2(&files, ends[1], 0);
     posix_spawn_file_actions_adddup2(&files, ends[1], 1);
+    posix_spawn_file_actions_adddup2(&files, errors[1], 2);
     // The pictures' memory as its descriptor 3.
     constexpr int kPicturesFd = 3;
     if (link.pictures >= 0)
@@ -169,17 +215,17 @@ bool StartPlayer(const std::string& named, PlayerLink& link)
     posix_spawn_file_actions_addclosefrom_np(&files, link.pictures >= 0 ? kPicturesFd + 1 : 3);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    // A group of its own: ending it ends all it started. Default signal
-    // handling, whatever the player's own is.
+    // A session of its own, and so a group of its own: ending the group
+    // ends all it started, and it has no controlling terminal. Default
+    // signal handling, whatever the player's own is.
     sigset_t none;
     sigemptyset(&none);
     sigset_t all;
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                              POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     // Its folder, made here so that the player never makes one itself.
     link.folder = corvanite::MakePrivateFolder();
     char folderFlag[] = "--folder";
@@ -191,16 +237,11 @@ bool StartPlayer(const std::string& named, PlayerLink& link)
     if (link.pictures >= 0)
         argv.insert(argv.end(), {picturesFlag, picturesFd});
     argv.push_back(nullptr);
-    // The pictures reach the window through memory: the player has no
-    // business with a display server, and is not told where one is.
     extern char** environ;
     std::vector<char*> environment;
-    for (char** each = environ; *each; ++each) {
-        const std::string_view entry(*each);
-        if (entry.rfind("DISPLAY=", 0) != 0 && entry.rfind("WAYLAND_DISPLAY=", 0) != 0 &&
-            entry.rfind("XAUTHORITY=", 0) != 0)
+    for (char** each = environ; *each; ++each)
+        if (KeptForPlayer(*each))
             environment.push_back(*each);
-    }
     environment.push_back(nullptr);
     pid_t pid = 0;
     const int error =
@@ -208,14 +249,17 @@ bool StartPlayer(const std::string& named, PlayerLink& link)
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attributes);
     close(ends[1]);
+    close(errors[1]);
     if (error != 0) {
         close(ends[0]);
+        close(errors[0]);
         corvanite::RemovePrivateFolder(std::exchange(link.folder, std::string()));
         TellUnstartable(program);
         return false;
     }
     link.fd = ends[0];
     link.pid = pid;
+    link.errors = std::make_shared<std::thread>(CopyErrors, errors[0]);
     return true;
 }
 
@@ -245,6 +289,9 @@ std::string EndPlayer(PlayerLink& link, int graceMs)
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    // Its group is gone, and with it every writer of its stderr.
+    if (link.errors && link.errors->joinable())
+        link.errors->join();
     link.pid = 0;
     if (WIFEXITED(status))
         return "exited with status " + std::to_string(WEXITSTATUS(status));

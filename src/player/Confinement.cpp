@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/landlock.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -69,10 +70,13 @@ int ApplyLandlock(const std::string& folder)
     // Its own folder, whole (what libvlc writes of its own).
     if (!folder.empty())
         Allow(ruleset, folder.c_str(), handled & ~std::uint64_t(LANDLOCK_ACCESS_FS_EXECUTE));
-    // Device nodes are opened for writing to draw (/dev/dri), to sound
-    // (/dev/snd) and to discard (/dev/null); none is made. Shared memory
-    // (/dev/shm) is files made and removed.
-    Allow(ruleset, "/dev", write);
+    // Of the device nodes, only the null device (discarding) and the sound
+    // cards (ALSA, where no sound server plays) are written; the picture
+    // goes to the window's memory, so nothing draws through /dev/dri, and a
+    // terminal is never written. None is made. Shared memory (/dev/shm, the
+    // sound server's transport) is files made and removed.
+    Allow(ruleset, "/dev/null", write);
+    Allow(ruleset, "/dev/snd", write);
     Allow(ruleset, "/dev/shm",
           write | LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_REMOVE_FILE);
     const bool applied = syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
@@ -126,11 +130,25 @@ bool ApplySeccomp()
 }
 #endif
 
+// Every capability, from every set: a player started as root (as in CI)
+// keeps its user id, but none of root's powers over files and processes.
+void DropCapabilities()
+{
+    for (int cap = 0; cap <= 63; ++cap)
+        if (prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0 && errno == EINVAL)
+            break; // past the last this kernel has
+    prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    syscall(SYS_capset, &header, none);
+}
+
 } // namespace
 
 Confinement Confine(const std::string& folder)
 {
     Confinement done;
+    DropCapabilities();
     // Both Landlock and seccomp need it of a process without privileges.
     done.noNewPrivs = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
     if (!done.noNewPrivs)

@@ -1,8 +1,7 @@
 // What the player process may still do once it has confined itself: read
-// anything (the user's media, libvlc's plug-ins, the session
-// bus, the sound server), write only its own private folder and the device
-// nodes playback draws and sounds through, start no program, trace no
-// process. A hostile file or server that takes over a demuxer or a decoder
+// anything (the user's media, libvlc's plug-ins), reach the network and the
+// sound server, write only its own private folder, the null device and the
+// sound cards, start no program, trace no process, hold no capability. A hostile file or server that takes over a demuxer or a decoder
 // gets no more than that. No libvlc, no Qt.
 #pragma once
 

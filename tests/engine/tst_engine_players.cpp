@@ -11,9 +11,11 @@
 #include "test_support.h"
 
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QWidget>
 #include <QtTest>
 #include <csignal>
+#include <cstdio>
 #include <mutex>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -238,8 +240,41 @@ private slots:
     // The player runs confined from its start: no new privileges, the
     // system-call filter, Landlock where the kernel has it; its folder is
     // the user's alone while it runs, and goes when it ends.
+    // What a player says on stderr reaches the engine's, with nothing in it
+    // that a terminal would act on (a title, the clipboard, the cursor).
+    void stderrIsCopiedTamed()
+    {
+        QTemporaryFile copy;
+        QVERIFY(copy.open());
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        QVERIFY(saved >= 0 && ::dup2(copy.handle(), 2) == 2);
+        {
+            auto engine = Engine(StandIn("printf 'corvanite: said \\033]52;c;aGk=\\007 "
+                                         "\\033[2J\\rend\\n' >&2"));
+            QTRY_VERIFY(Starts() >= 1);
+            Play(*engine, MediaPath("clip.mp4"));
+            QTRY_VERIFY_WITH_TIMEOUT(Record::The().Time() > 300, 20000);
+        }
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        const QByteArray said = testsupport::ReadFile(copy.fileName());
+        QVERIFY2(said.contains("corvanite: said ?]52;c;aGk=? ?[2J?end\n"), said.constData());
+        QVERIFY(!said.contains('\033') && !said.contains('\007') && !said.contains('\r'));
+    }
+
     void confinedWhileItPlays()
     {
+        // The session's addresses stay with the engine.
+        const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const auto restore = qScopeGuard([bus] {
+            if (bus.isNull())
+                qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+            else
+                qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+        });
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent-corvanite-bus");
         auto engine = Engine(CORVANITE_PLAYER_PROGRAM);
         Play(*engine, MediaPath("long.mp4"));
         QTRY_VERIFY_WITH_TIMEOUT(Record::The().Time() > 300, 20000);
@@ -248,6 +283,30 @@ private slots:
         const qint64 pid = players[0];
         QCOMPARE(Status(pid, "NoNewPrivs"), QByteArray("1"));
         QCOMPARE(Status(pid, "Seccomp"), QByteArray("2"));
+        for (const char* set : {"CapEff", "CapPrm", "CapInh", "CapBnd", "CapAmb"})
+            QCOMPARE(Status(pid, set), QByteArray("0000000000000000"));
+        // A session of its own, with no controlling terminal: the fields of
+        // /proc/PID/stat after the name are state, ppid, pgrp, session, tty.
+        const QByteArray stat = testsupport::ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        QVERIFY(fields.size() > 4);
+        QCOMPARE(fields[2].toLongLong(), pid);
+        QCOMPARE(fields[3].toLongLong(), pid);
+        QCOMPARE(fields[4], QByteArray("0"));
+        // Its stderr is the engine's pipe, not a terminal.
+        char target[256] = {};
+        const ssize_t got =
+            ::readlink(QByteArray("/proc/" + QByteArray::number(pid) + "/fd/2").constData(), target,
+                       sizeof target - 1);
+        QVERIFY(got > 0);
+        QVERIFY2(QByteArray(target).startsWith("pipe:"), target);
+        const QByteArray environment =
+            testsupport::ReadFile(QStringLiteral("/proc/%1/environ").arg(pid));
+        QVERIFY(!environment.isEmpty());
+        for (const QByteArray& entry : environment.split('\0'))
+            for (const char* name : {"DISPLAY=", "XAUTHORITY=", "WAYLAND_DISPLAY=",
+                                     "DBUS_SESSION_BUS_ADDRESS=", "SESSION_MANAGER="})
+                QVERIFY2(!entry.startsWith(name), entry.constData());
         const bool landlock = syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U) > 0;
         QCOMPARE(Record::The()
                      .Matching(QStringLiteral("^player %1 is confined: Landlock version "

@@ -13,8 +13,10 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <linux/capability.h>
 #include <netinet/in.h>
 #include <sched.h>
+#include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/personality.h>
 #include <sys/ptrace.h>
@@ -35,6 +37,7 @@ struct Places
     QByteArray media; // one beside a clip, in the media's own folder
     QByteArray clip;  // the clip
     QByteArray privateFolder;
+    QByteArray locked; // a file of mode 000
     pid_t sibling = 0; // a process of the same user, to trace
 };
 Places g_places;
@@ -103,6 +106,7 @@ class TstPlayerConfinement : public QObject
     QTemporaryDir m_tmp{QStringLiteral("/tmp/corvanite-confinement-XXXXXX")};
     QTemporaryDir m_media;
     QTemporaryDir m_private;
+    QTemporaryDir m_locked;
 
     static QByteArray Put(const QString& path, const QByteArray& bytes)
     {
@@ -123,6 +127,8 @@ private slots:
         g_places.media = Put(m_media.filePath("notes.txt"), "the user's");
         g_places.clip = Put(m_media.filePath("clip.mp4"), QByteArray(300000, 'v'));
         g_places.privateFolder = QFile::encodeName(m_private.path());
+        g_places.locked = Put(m_locked.filePath("locked"), "the user's");
+        QVERIFY(::chmod(g_places.locked.constData(), 0) == 0);
         QVERIFY(!g_places.home.isEmpty() && !g_places.clip.isEmpty());
         g_places.sibling = fork();
         if (g_places.sibling == 0) {
@@ -201,6 +207,25 @@ private slots:
         QTest::newRow("userfaultfd")
             << Attempt([] { return syscall(__NR_userfaultfd, O_CLOEXEC) >= 0; });
         QTest::newRow("personality") << Attempt([] { return ::personality(0xffffffff) >= 0; });
+        // Of /dev, only the null device and the sound cards are written.
+        QTest::newRow("open /dev/full for writing")
+            << Attempt([] { return ::open("/dev/full", O_WRONLY | O_CLOEXEC) >= 0; });
+        QTest::newRow("open a new terminal") << Attempt([] {
+            const int pty = ::posix_openpt(O_RDWR | O_NOCTTY);
+            return pty >= 0;
+        });
+        // Root's power over files (CAP_DAC_OVERRIDE) is gone with every
+        // capability; an ordinary user never had it.
+        QTest::newRow("read a file of mode 000") << Attempt([] {
+            const int fd = ::open(g_places.locked.constData(), O_RDONLY | O_CLOEXEC);
+            return fd >= 0;
+        });
+        QTest::newRow("hold a capability") << Attempt([] {
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+            return syscall(SYS_capget, &header, data) != 0 || data[0].effective != 0 ||
+                   data[1].effective != 0 || data[0].permitted != 0 || data[1].permitted != 0;
+        });
     }
     void refused()
     {
