@@ -12,6 +12,9 @@
 #include <QTimer>
 #include <cstdio>
 #include <utility>
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
 
 #if defined(CORVANITE_HAVE_X11)
 #include <cstdlib>
@@ -59,6 +62,29 @@ CExplorer1::CExplorer1(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_NativeWindow);
 }
 
+namespace {
+
+// The private folder of the helper that had pid, once it has ended: one
+// killed before it could remove it (a busy machine starving it at nice 10)
+// leaves nothing in the user's temporary folder.
+void RemoveHelperStorage(qint64 pid)
+{
+#if defined(Q_OS_UNIX)
+    if (pid <= 0)
+        return;
+    const QDir temp(QDir::tempPath());
+    const QString pattern =
+        QLatin1String(pagehelper::kStoragePrefix) + QString::number(pid) + QStringLiteral("-*");
+    for (const QFileInfo& entry : temp.entryInfoList({pattern}, QDir::Dirs | QDir::NoSymLinks))
+        if (entry.ownerId() == getuid())
+            QDir(entry.filePath()).removeRecursively();
+#else
+    (void)pid; // Windows: a killed helper's folder goes at the next start
+#endif
+}
+
+} // namespace
+
 CExplorer1::~CExplorer1()
 {
     if (!m_helper)
@@ -71,12 +97,17 @@ CExplorer1::~CExplorer1()
     helper->closeWriteChannel();
     QCoreApplication* app = QCoreApplication::instance();
     helper->setParent(app);
-    connect(helper, &QProcess::finished, helper, &QObject::deleteLater);
+    const qint64 pid = helper->processId();
+    connect(helper, &QProcess::finished, helper, [helper, pid] {
+        RemoveHelperStorage(pid);
+        helper->deleteLater();
+    });
     QTimer::singleShot(2000, helper, [helper] { helper->kill(); });
     // Should the application end first, the helper is ended with it.
-    connect(app, &QObject::destroyed, helper, [helper] {
+    connect(app, &QObject::destroyed, helper, [helper, pid] {
         helper->kill();
-        helper->waitForFinished(1000);
+        if (helper->waitForFinished(1000))
+            RemoveHelperStorage(pid);
     });
 }
 

@@ -67,6 +67,11 @@ std::string EncodeLimits(const PageLimits& limits);
 // False, and limits unchanged, for anything but five positive integers.
 bool DecodeLimits(std::string_view text, PageLimits& limits);
 
+// The helper's private folder in the temporary folder: this, its pid, '-'
+// and a random part. The helper removes it as it ends; the player, once the
+// helper has ended, should it have been killed first.
+inline constexpr char kStoragePrefix[] = "corvanite-page-";
+
 // The program's file name, next to the player or in the install's libexec.
 #if defined(_WIN32)
 inline constexpr char kHelperFile[] = "corvanite-page.exe";

@@ -82,7 +82,7 @@ void HardenChromium()
 // The helper's private folder, in the temporary folder, for what Chromium
 // makes on disk for the page (see AdWebView); removed at the end. Those of
 // helpers that were killed (the player died) go when the next one starts.
-constexpr char kStoragePrefix[] = "corvanite-page-";
+using pagehelper::kStoragePrefix;
 void RemoveStaleStorage()
 {
 #if defined(Q_OS_UNIX)

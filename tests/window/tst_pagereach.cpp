@@ -14,6 +14,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <csignal>
 
 using namespace windowtest;
 using namespace pagetest;
@@ -542,6 +543,33 @@ private slots:
         QCOMPARE(QDir(QDir::tempPath())
                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  tempBefore);
+    }
+
+    // A helper that cannot end by itself in time (a machine so busy that the
+    // page, at nice 10, gets no turn; here it is stopped) is killed, and its
+    // private folder goes with it all the same.
+    void aStarvedHelperLeavesNothing()
+    {
+        const QStringList tempBefore =
+            QDir(QDir::tempPath())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        LoopbackHttpServer server;
+        ServeAd(server, "<html><head><title>start</title></head><body>"
+                        "<script>fetch('/r/done')</script></body></html>");
+        {
+            PageWindow w;
+            QVERIFY(ShowPageWindow(w));
+            QTRY_VERIFY_WITH_TIMEOUT(server.requestCount("/r/done") > 0, 20000);
+            const QString prefix =
+                QLatin1String(pagehelper::kStoragePrefix) + QString::number(w.helper) + '-';
+            QVERIFY(QDir(QDir::tempPath()).entryList({prefix + '*'}, QDir::Dirs).size() == 1);
+            QCOMPARE(::kill(pid_t(w.helper), SIGSTOP), 0);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(PageProcesses().isEmpty(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QDir(QDir::tempPath())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            tempBefore, 5000);
     }
 };
 
