@@ -362,6 +362,18 @@ public:
         }
         return {};
     }
+    // The CPU used in the last windowMs sampled so far: what the guard's own
+    // window held when the page gave way, whatever the machine's load.
+    qint64 UsedWithinLastMs(qint64 windowMs) const
+    {
+        if (m_points.isEmpty())
+            return 0;
+        const Point& last = m_points.back();
+        for (const Point& point : m_points)
+            if (last.wallMs - point.wallMs <= windowMs)
+                return last.usedMs - point.usedMs;
+        return 0;
+    }
     qint64 PeakMiB() const { return m_peakMiB; }
     qint64 WorstWithinMs(qint64 windowMs) const
     {

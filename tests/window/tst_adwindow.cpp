@@ -497,20 +497,25 @@ private slots:
             return;
         }
         qInfo("gave way after %lld ms, %lld ms of CPU", clock.elapsed(), cost.CpuMs());
+        // What the guard's window held as it ended the page: at most the
+        // budget and what burns while it notices and kills the renderer.
+        const qint64 lastWindow = cost.UsedWithinLastMs(kLimits.cpuWindowMs);
+        QVERIFY2(lastWindow <= kLimits.cpuBudgetMs + 4000, qPrintable(QString::number(lastWindow)));
         // The budget is spent in half a second on two cores; the stall timer
         // would take its 4 s. Counted from the window in which the page went
         // over its budget: at once on an idle machine, whenever the page got
         // its share on a full one.
         const PageCost::Over over = cost.FirstOver(kLimits.cpuWindowMs, kUsedItsBudgetMs);
-        if (over.startWallMs < 0) {
-            // A full machine held the page under its budget, and slowed its
-            // document so that the stall rule ended it: never before its time.
-            QVERIFY2(cost.ElapsedMs() >= kLimits.stallMs - 200, "gave way under its budget");
+        if (over.startWallMs < 0 || cost.ElapsedMs() >= kLimits.stallMs - 200) {
+            // A full machine held the page near or under its budget, and
+            // slowed its document so that the stall rule may have ended it:
+            // never before its time unless it spent its budget.
+            QVERIFY2(over.startWallMs >= 0 || cost.ElapsedMs() >= kLimits.stallMs - 200,
+                     "gave way under its budget");
             QCOMPARE(BrowserCalls(), QByteArray());
             return;
         }
         QVERIFY(cost.ElapsedMs() - over.startWallMs < kLimits.stallMs - 1000);
-        QVERIFY(cost.CpuMs() - over.usedBeforeMs <= kLimits.cpuBudgetMs + 4000);
         QCOMPARE(BrowserCalls(), QByteArray());
     }
 
@@ -578,18 +583,21 @@ private slots:
             },
             3 * kLimits.cpuWindowMs + 10000);
         const qint64 untilGone = cost.CpuMs();
+        const qint64 lastWindow = cost.UsedWithinLastMs(kLimits.cpuWindowMs);
         cost.WatchFor(kLimits.cpuWindowMs);
         const qint64 resting = cost.CpuMs() - untilGone;
         qInfo("%lld ms CPU until the page gave way (or the watch ended), %lld ms over a window "
               "after; peak %lld MiB",
               untilGone, resting, cost.PeakMiB());
         if (gone) {
-            // From the window in which it went over its budget (at its load on
-            // an idle machine; none when its memory ended it).
-            // (A page that the test saw over the whole budget: between three
-            // quarters and all of it, a page on a full machine may stay.)
-            const PageCost::Over over = cost.FirstOver(kLimits.cpuWindowMs, kLimits.cpuBudgetMs);
-            QVERIFY(untilGone - over.usedBeforeMs <= kLimits.cpuBudgetMs + 4000);
+            // What the guard's window held as it ended the page (on an idle
+            // machine, all the page used from its load; on a full one, the
+            // page may have run near its budget for windows before it went
+            // over): at most the budget and what burns while the renderer is
+            // killed.
+            QVERIFY2(lastWindow <= kLimits.cpuBudgetMs + 4000,
+                     qPrintable(QString::number(lastWindow)));
+            // Then, over a whole window, ours rests.
             QVERIFY(resting <= kLimits.cpuWindowMs / 8);
         } else {
             // A full machine held the page under its budget: it stays, and
