@@ -193,6 +193,12 @@ int callCount(const char* name)
     return static_cast<int>(std::count(g_state.calls.begin(), g_state.calls.end(), name));
 }
 
+std::string lastMediaPath()
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    return g_state.mediaPaths.empty() ? std::string() : g_state.mediaPaths.back();
+}
+
 int callIndex(const char* name)
 {
     std::lock_guard<std::recursive_mutex> guard(g_lock);
@@ -408,6 +414,7 @@ int libvlc_audio_set_volume(libvlc_media_player_t*, int volume)
 libvlc_media_t* libvlc_media_new_path(libvlc_instance_t*, const char* path)
 {
     Log("libvlc_media_new_path");
+    std::lock_guard<std::recursive_mutex> guard(fakevlc::g_lock);
     g_state.mediaPaths.emplace_back(path);
     ++g_state.liveMedia;
     return new libvlc_media_t{1, std::string("file://") + path};

@@ -75,6 +75,8 @@ int players();
 // How often a libvlc function was called, and the index of its first call
 // (or the number of calls when it was never called).
 int callCount(const char* name);
+// The path given to libvlc_media_new_path last, or "" (under the lock).
+std::string lastMediaPath();
 // Forgets the calls so far, under the double's lock: for a test whose player
 // may still be calling (a size the window sends after its picture).
 void clearCalls();

@@ -356,11 +356,20 @@ private slots:
         AnswerFileDialog(second);
         MediaAction(W(), 0)->trigger();
         QCOMPARE(GroupTitle(W()), second);
-        fakevlc::state().calls.clear();
+        // The player carries the opens out on a thread of its own, as late as
+        // a loaded machine lets it: what the cancel does is counted from the
+        // second open made on.
+        QTRY_COMPARE(QString::fromStdString(fakevlc::lastMediaPath()), second);
+        const int paths = fakevlc::callCount("libvlc_media_new_path");
+        const int locations = fakevlc::callCount("libvlc_media_new_location");
         AnswerFileDialog(QString());
         MediaAction(W(), 0)->trigger();
         QCOMPARE(GroupTitle(W()), second);
-        QVERIFY(fakevlc::state().calls.empty());
+        QTest::qWait(200);
+        // Nothing opened: no new media, and the player keeps the second.
+        QCOMPARE(fakevlc::callCount("libvlc_media_new_path"), paths);
+        QCOMPARE(fakevlc::callCount("libvlc_media_new_location"), locations);
+        QCOMPARE(QString::fromStdString(fakevlc::lastMediaPath()), second);
     }
 
     // Capture writes the picture the window shows, 640 x 480, through the
@@ -567,7 +576,11 @@ private slots:
         MediaAction(W(), 2)->trigger();
         const auto& s = fakevlc::state();
         if (!ok) {
-            QVERIFY(s.calls.empty());
+            // Nothing opened (the player may still be starting, on its thread).
+            QTest::qWait(200);
+            QCOMPARE(fakevlc::callCount("libvlc_media_new_location"), 0);
+            QCOMPARE(fakevlc::callCount("libvlc_media_new_path"), 0);
+            QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 0);
             QCOMPARE(GroupTitle(W()), QString("Media control"));
             return;
         }
