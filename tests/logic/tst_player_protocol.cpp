@@ -29,6 +29,18 @@ Command Parse(const QString& line)
         qFatal("not a command: %s", qPrintable(line));
     return c;
 }
+
+// The names the rows' $DIR holds: a FIFO, a plain clip, a link to a
+// device and one to the clip.
+bool MakeNames(const QTemporaryDir& dir)
+{
+    QFile clip(dir.filePath("clip.mp4"));
+    return dir.isValid() &&
+           mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600) == 0 &&
+           clip.open(QIODevice::WriteOnly) && clip.write("x") == 1 && (clip.close(), true) &&
+           QFile::link(QStringLiteral("/dev/zero"), dir.filePath("zero-link")) &&
+           QFile::link(dir.filePath("clip.mp4"), dir.filePath("clip-link"));
+}
 } // namespace
 
 class TstPlayerProtocol : public QObject
@@ -377,13 +389,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, plays);
         QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        QVERIFY(mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600) == 0);
-        QFile clip(dir.filePath("clip.mp4"));
-        QVERIFY(clip.open(QIODevice::WriteOnly) && clip.write("x") == 1);
-        clip.close();
-        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir.filePath("zero-link")));
-        QVERIFY(QFile::link(dir.filePath("clip.mp4"), dir.filePath("clip-link")));
+        QVERIFY(MakeNames(dir));
         const std::string text = name.replace("$DIR", dir.path()).toStdString();
         QCOMPARE(corvanite::PlaysAsFile(corvanite::LocalFileOf(text)), plays);
     }
@@ -419,11 +425,7 @@ private slots:
         QFETCH(bool, fromNetwork);
         QFETCH(bool, plays);
         QTemporaryDir dir;
-        QVERIFY(dir.isValid());
-        QVERIFY(mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600) == 0);
-        QFile clip(dir.filePath("clip.mp4"));
-        QVERIFY(clip.open(QIODevice::WriteOnly) && clip.write("x") == 1);
-        clip.close();
+        QVERIFY(MakeNames(dir));
         const std::string text = item.replace("$DIR", dir.path()).toStdString();
         QCOMPARE(corvanite::ListedItemPlays(text, fromNetwork), plays);
     }
