@@ -12,7 +12,7 @@ packages="cmake ninja-build g++ pkg-config
   libvlc-dev libvlc-bin vlc-plugin-base vlc-plugin-video-output g++-mingw-w64-x86-64-posix
   fonts-dejavu-core fonts-wqy-microhei qt6-translations-l10n ffmpeg xvfb xauth xdotool x11-utils imagemagick
   lintian desktop-file-utils appstream dpkg-dev file openbox xfwm4 xserver-xephyr dbus-daemon playerctl
-  at-spi2-core python3-pyatspi strace libseccomp-dev"
+  at-spi2-core python3-pyatspi strace libseccomp-dev libpulse-dev pulseaudio pulseaudio-utils"
 missing=""
 for p in $packages; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||

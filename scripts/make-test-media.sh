@@ -61,6 +61,12 @@ truncate -s 1T sparse.mkv
 ff -f lavfi -i "testsrc2=s=640x360:r=25:d=10" -f lavfi -i "sine=f=440:d=10" \
    -c:v libx264 -preset ultrafast -b:v 1M -pix_fmt yuv420p -g 25 -c:a aac -shortest \
    -movflags +faststart seek.mp4
+# 10 s of black with a white picture and a 1 kHz beep for 80 ms at each
+# whole second: sound and picture in step. Uncompressed sound, so that no
+# encoder's delay moves it.
+ff -f lavfi -i "color=c=black:s=320x240:r=25:d=10,drawbox=c=white:t=fill:enable='lt(mod(t,1),0.08)'" \
+   -f lavfi -i "aevalsrc='if(lt(mod(t,1),0.08),0.8*sin(2*PI*1000*t),0)|if(lt(mod(t,1),0.08),0.8*sin(2*PI*1000*t),0)':s=48000:d=10" \
+   -c:v libx264 -pix_fmt yuv420p -g 25 -c:a pcm_s16le -shortest flash.mkv
 : > empty.mp4
 head -c 65536 /dev/urandom > random.mp4
 touch .complete

@@ -55,6 +55,10 @@ struct EngineLimits
     // Closing lets the player release libvlc (its video output, its hold on
     // the screen saver) this long, then ends its process.
     int closeMs = 500;
+    // libvlc plays the sound itself, from the player process, with its own
+    // volume: the reference the tests and the benchmark weigh the engine's
+    // own output against. That player keeps its way to the sound server.
+    bool libvlcSound = false;
 };
 
 // Where the engine says how its players start and end (a start, an end with

@@ -1,5 +1,6 @@
 #include "CMediaEngineImpl.h"
 
+#include "Speakers.h"
 #include "line_channel.h"
 #include "media_source.h"
 #include "private_folder.h"
@@ -74,6 +75,15 @@ CMediaEngineImpl::CMediaEngineImpl(const EngineLimits& limits, std::string progr
     m_pictureMemory = corvanite::MapPictureMemory(m_picturesFd);
     if (m_pictureMemory)
         m_pictureReader = std::make_unique<corvanite::PictureReader>(m_pictureMemory);
+    // The sound is played here, at this engine's volume; without it, by
+    // libvlc in the player, at libvlc's.
+    if (!limits.libvlcSound)
+        m_speakers = std::make_unique<Speakers>();
+    m_ownSound = m_speakers && m_speakers->MemoryFd() >= 0;
+    if (m_ownSound) {
+        m_volume = 100;
+        m_mute = false;
+    }
     // The supervisor starts the first player at once, while the window is
     // being made; nothing here waits for it (but for tests' round trips).
     m_supervisor = std::thread([this] { Supervise(); });
@@ -93,6 +103,7 @@ CMediaEngineImpl::~CMediaEngineImpl()
     // leaves the window, its hold on the screen saver ends), then ends it.
     m_supervisor.join();
     m_pictureReader.reset();
+    m_speakers.reset();
     corvanite::UnmapPictureMemory(m_pictureMemory);
     if (m_picturesFd >= 0)
         CloseConnection(m_picturesFd);
@@ -229,6 +240,10 @@ void CMediaEngineImpl::Start(std::unique_lock<std::mutex>& lock)
 {
     PlayerLink link;
     link.pictures = m_pictureMemory ? m_picturesFd : -1;
+    if (m_ownSound) {
+        link.sound = m_speakers->MemoryFd();
+        link.soundWake = m_speakers->WakeFd();
+    }
     lock.unlock();
     const bool started = StartPlayer(m_program, link);
     lock.lock();
@@ -437,9 +452,9 @@ void CMediaEngineImpl::OnReply(const player::Reply& reply, unsigned generation)
             m_inFlight.reset();
             break;
         case player::Kind::Reading:
-            if ((reply.read & player::kReadVolume) && !Waiting(player::Verb::Volume))
+            if ((reply.read & player::kReadVolume) && !Waiting(player::Verb::Volume) && !m_ownSound)
                 m_volume = reply.volume;
-            if ((reply.read & player::kReadMute) && !Waiting(player::Verb::Mute))
+            if ((reply.read & player::kReadMute) && !Waiting(player::Verb::Mute) && !m_ownSound)
                 m_mute = reply.mute;
             if (reply.serial == m_serial) {
                 if (reply.read & player::kReadTime)
@@ -683,22 +698,28 @@ void CMediaEngineImpl::SetMute(bool mute)
     std::unique_lock<std::mutex> lock(m_lock);
     if (m_unavailable)
         return;
-    m_intent.mute = mute;
     m_mute = mute;
+    if (m_ownSound) {
+        m_speakers->SetMute(mute);
+        return;
+    }
+    m_intent.mute = mute;
     Queue(lock, Make(player::Verb::Mute, mute ? 1 : 0));
 }
 
 bool CMediaEngineImpl::GetMute()
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    Refresh(lock, player::kReadMute);
+    if (!m_ownSound)
+        Refresh(lock, player::kReadMute);
     return m_mute;
 }
 
 int CMediaEngineImpl::GetVolume()
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    Refresh(lock, player::kReadVolume);
+    if (!m_ownSound)
+        Refresh(lock, player::kReadVolume);
     return m_volume;
 }
 
@@ -708,8 +729,12 @@ void CMediaEngineImpl::SetVolume(int volume)
     std::unique_lock<std::mutex> lock(m_lock);
     if (m_unavailable)
         return;
-    m_intent.volume = bounded;
     m_volume = bounded;
+    if (m_ownSound) {
+        m_speakers->SetVolume(bounded);
+        return;
+    }
+    m_intent.volume = bounded;
     Queue(lock, Make(player::Verb::Volume, bounded));
 }
 

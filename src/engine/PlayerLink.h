@@ -20,6 +20,10 @@ struct PlayerLink
     // Set by the engine before the start: the memory the player draws its
     // pictures into (picture_share.h), handed on to it; -1 for none.
     int pictures = -1;
+    // And the memory it hands its sound over in (sound_share.h), with the
+    // descriptor it wakes the engine's sound output by; -1 for none.
+    int sound = -1;
+    int soundWake = -1;
     // Copies what the player says on stderr to ours (a process's only);
     // shared by the link's copies, joined by EndPlayer.
     std::shared_ptr<std::thread> errors;

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <spawn.h>
 #include <string_view>
 #include <sys/socket.h>
@@ -206,13 +207,25 @@ bool StartPlayer(const std::string& named, PlayerLink& link)
     posix_spawn_file_actions_adddup2(&files, ends[1], 0);
     posix_spawn_file_actions_adddup2(&files, ends[1], 1);
     posix_spawn_file_actions_adddup2(&files, errors[1], 2);
-    // The pictures' memory as its descriptor 3.
-    constexpr int kPicturesFd = 3;
-    if (link.pictures >= 0)
-        posix_spawn_file_actions_adddup2(&files, link.pictures, kPicturesFd);
+    // The memories it shares with the engine as its descriptors 3 to 5,
+    // each flag naming its number. Copies above those first, so that no
+    // move puts one over another still to move.
+    int shared[] = {link.pictures, link.sound, link.soundWake};
+    for (int& fd : shared)
+        fd = fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 16) : -1;
+    const auto closeShared = [&shared] {
+        for (const int fd : shared)
+            if (fd >= 0)
+                close(fd);
+    };
+    constexpr int kFirstShared = 3;
+    int next = kFirstShared;
+    for (const int fd : shared)
+        if (fd >= 0)
+            posix_spawn_file_actions_adddup2(&files, fd, next++);
     // Nothing else of ours: a descriptor some library opened without
     // CLOEXEC (a connection, a file) is not the player's to hold.
-    posix_spawn_file_actions_addclosefrom_np(&files, link.pictures >= 0 ? kPicturesFd + 1 : 3);
+    posix_spawn_file_actions_addclosefrom_np(&files, next);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // A session of its own, and so a group of its own: ending the group
@@ -228,14 +241,21 @@ bool StartPlayer(const std::string& named, PlayerLink& link)
                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     // Its folder, made here so that the player never makes one itself.
     link.folder = corvanite::MakePrivateFolder();
-    char folderFlag[] = "--folder";
-    char picturesFlag[] = "--pictures";
-    char picturesFd[] = "3";
+    static const char* const kFlags[] = {"--pictures", "--sound", "--sound-wake"};
+    std::vector<std::string> numbers;
+    std::vector<std::string> flags;
+    next = kFirstShared;
+    for (std::size_t i = 0; i < std::size(shared); ++i)
+        if (shared[i] >= 0) {
+            flags.emplace_back(kFlags[i]);
+            numbers.push_back(std::to_string(next++));
+        }
+    std::string folderFlag = "--folder";
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     if (!link.folder.empty())
-        argv.insert(argv.end(), {folderFlag, const_cast<char*>(link.folder.c_str())});
-    if (link.pictures >= 0)
-        argv.insert(argv.end(), {picturesFlag, picturesFd});
+        argv.insert(argv.end(), {folderFlag.data(), link.folder.data()});
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        argv.insert(argv.end(), {flags[i].data(), numbers[i].data()});
     argv.push_back(nullptr);
     extern char** environ;
     std::vector<char*> environment;
@@ -248,6 +268,7 @@ bool StartPlayer(const std::string& named, PlayerLink& link)
         posix_spawn(&pid, program.c_str(), &files, &attributes, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&files);
     posix_spawnattr_destroy(&attributes);
+    closeShared();
     close(ends[1]);
     close(errors[1]);
     if (error != 0) {

@@ -1,13 +1,8 @@
 #include "picture_share.h"
+#include "shared_memory.h"
 
 #include <algorithm>
 #include <cstring>
-#if defined(__linux__)
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace corvanite {
 
@@ -114,54 +109,19 @@ PictureSize FitPicture(std::uint32_t areaWidth, std::uint32_t areaHeight, std::u
     return {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h)};
 }
 
-#if defined(__linux__)
-
 int MakePictureMemory()
 {
-    const int fd = memfd_create("corvanite-pictures", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-    if (fd < 0)
-        return -1;
-    if (ftruncate(fd, static_cast<off_t>(kPictureShareBytes)) != 0 ||
-        fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
+    return MakeSealedMemory("corvanite-pictures", kPictureShareBytes);
 }
 
 void* MapPictureMemory(int fd)
 {
-    struct stat about
-    {
-    };
-    if (fd < 0 || fstat(fd, &about) != 0 || about.st_size != static_cast<off_t>(kPictureShareBytes))
-        return nullptr;
-    // Pages are made as they are first drawn in: a small picture costs
-    // only its own.
-    void* memory = mmap(nullptr, kPictureShareBytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    return memory == MAP_FAILED ? nullptr : memory;
+    return MapSealedMemory(fd, kPictureShareBytes);
 }
 
 void UnmapPictureMemory(void* memory)
 {
-    if (memory)
-        munmap(memory, kPictureShareBytes);
+    UnmapSealedMemory(memory, kPictureShareBytes);
 }
-
-#else
-
-int MakePictureMemory()
-{
-    return -1;
-}
-
-void* MapPictureMemory(int)
-{
-    return nullptr;
-}
-
-void UnmapPictureMemory(void*) {}
-
-#endif
 
 } // namespace corvanite

@@ -6,6 +6,7 @@
 #include "Outbox.h"
 #include "PictureOut.h"
 #include "Playlist.h"
+#include "SoundOut.h"
 #include "VlcSetup.h"
 #include "engine_events.h"
 #include "line_channel.h"
@@ -46,7 +47,8 @@ constexpr std::int64_t kSeekEndMarginMs = 1500;
 class Player
 {
 public:
-    Player(player::Outbox& out, const player::Confinement& confined, void* pictures) : m_out(out)
+    Player(player::Outbox& out, const player::Confinement& confined, const player::Shares& shares)
+        : m_out(out)
     {
         m_instance = player::CreateInstance();
         if (m_instance)
@@ -64,9 +66,13 @@ public:
         libvlc_event_manager_t* events = libvlc_media_player_event_manager(m_player);
         for (const int type : kEngineEvents)
             libvlc_event_attach(events, type, &Relay, this);
-        if (pictures) {
+        if (shares.sound) {
+            m_sound = std::make_unique<player::SoundOut>(shares.sound, shares.soundWake);
+            m_sound->Attach(m_player);
+        }
+        if (shares.pictures) {
             m_pictures = std::make_unique<player::PictureOut>(
-                pictures, m_serial, [this](std::uint32_t serial) {
+                shares.pictures, m_serial, [this](std::uint32_t serial) {
                     player::Reply shown{player::Kind::Picture};
                     shown.serial = serial;
                     m_out.Push(shown);
@@ -566,6 +572,7 @@ private:
     // The serial of the media opened last, set on the worker, read by Relay.
     std::atomic<std::uint32_t> m_serial{0};
     std::unique_ptr<player::PictureOut> m_pictures; // none: no video
+    std::unique_ptr<player::SoundOut> m_sound;      // none: libvlc's own output
 };
 
 } // namespace
@@ -594,15 +601,15 @@ void PrepareProcess()
 #endif
 }
 
-int RunPlayer(int inFd, int outFd, int releaseWaitMs, Confinement confined, void* pictures)
+int RunPlayer(int inFd, int outFd, int releaseWaitMs, Confinement confined, Shares shares)
 {
     auto out = std::make_shared<player::Outbox>(outFd);
     // Made on the worker, as every libvlc call of this player.
     auto commands = std::make_unique<CommandQueue>();
     auto made = std::make_shared<Player*>(nullptr);
     commands->Post(
-        [out, made, queue = commands.get(), confined, pictures] {
-            *made = new Player(*out, confined, pictures);
+        [out, made, queue = commands.get(), confined, shares] {
+            *made = new Player(*out, confined, shares);
             (*made)->SetCommands(queue);
         },
         0);

@@ -2,12 +2,15 @@
 // whatever libvlc is doing (a read from a dead server never returns, and no
 // thread can take it back). Its stdin and stdout are the engine's connection
 // (player_protocol.h); it draws each picture into the memory the engine
-// shares with it ("--pictures FD", picture_share.h), and reaches no display
-// server. It is given one folder of its own to write in ("--folder DIR"),
-// and confines itself to it before anything else runs (Confinement.h).
+// shares with it ("--pictures FD", picture_share.h), and hands its sound to
+// the engine the same way ("--sound FD --sound-wake FD", sound_share.h): it
+// reaches no display server and no sound server. It is given one folder of its own to write in
+// ("--folder DIR"), and confines itself to it before anything else runs (Confinement.h).
 #include "Confinement.h"
 #include "PlayerCore.h"
 #include "picture_share.h"
+#include "shared_memory.h"
+#include "sound_share.h"
 
 #include <charconv>
 #include <csignal>
@@ -28,15 +31,22 @@ int main(int argc, char** argv)
 #endif
     std::string folder;
     int picturesFd = -1;
+    int soundFd = -1;
+    int soundWake = -1;
+    const auto descriptor = [](const char* text) {
+        int fd = -1;
+        const char* end = text + std::strlen(text);
+        return std::from_chars(text, end, fd).ptr == end ? fd : -1;
+    };
     for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--folder") == 0) {
+        if (std::strcmp(argv[i], "--folder") == 0)
             folder = argv[++i];
-        } else if (std::strcmp(argv[i], "--pictures") == 0) {
-            const char* text = argv[++i];
-            const char* end = text + std::strlen(text);
-            if (std::from_chars(text, end, picturesFd).ptr != end)
-                picturesFd = -1;
-        }
+        else if (std::strcmp(argv[i], "--pictures") == 0)
+            picturesFd = descriptor(argv[++i]);
+        else if (std::strcmp(argv[i], "--sound") == 0)
+            soundFd = descriptor(argv[++i]);
+        else if (std::strcmp(argv[i], "--sound-wake") == 0)
+            soundWake = descriptor(argv[++i]);
     }
     // First, while this is the only thread: every thread libvlc starts
     // inherits it.
@@ -49,11 +59,16 @@ int main(int argc, char** argv)
 #endif
     player::PrepareProcess();
     // No memory, no video: the media's sound still plays.
-    void* pictures = corvanite::MapPictureMemory(picturesFd);
-    if (!pictures && picturesFd >= 0)
+    player::Shares shares;
+    shares.pictures = corvanite::MapPictureMemory(picturesFd);
+    if (!shares.pictures && picturesFd >= 0)
         std::fprintf(stderr, "corvanite: the player cannot map its pictures; video is off\n");
+    // The sound's memory, or none: libvlc's own output, which the narrowed
+    // process cannot use (it opens no new local socket), so silence.
+    shares.sound = corvanite::MapSealedMemory(soundFd, corvanite::kSoundShareBytes);
+    shares.soundWake = shares.sound ? soundWake : -1;
     // Bounded by the engine's own wait: past it the engine ends this process.
-    player::RunPlayer(0, 1, 10000, confined, pictures);
+    player::RunPlayer(0, 1, 10000, confined, shares);
     // A libvlc call a dead server holds may still run on a thread: the
     // exit-time destructors must not run under it.
     std::fflush(nullptr);

@@ -44,6 +44,9 @@ std::atomic<int> g_heldInHook{0};
 libvlc_video_lock_cb g_lockPicture = nullptr;
 libvlc_video_display_cb g_displayPicture = nullptr;
 libvlc_video_format_cb g_formatPicture = nullptr;
+libvlc_audio_play_cb g_playSound = nullptr;
+libvlc_audio_setup_cb g_setupSound = nullptr;
+void* g_soundData = nullptr;
 void* g_pictureData = nullptr;
 libvlc_log_cb g_logCallback = nullptr;
 void* g_logData = nullptr;
@@ -94,6 +97,24 @@ void reset()
     g_displayPicture = nullptr;
     g_formatPicture = nullptr;
     g_pictureData = nullptr;
+    g_playSound = nullptr;
+    g_setupSound = nullptr;
+    g_soundData = nullptr;
+}
+
+Sounded playSound(unsigned rate, unsigned channels, unsigned frames, std::int16_t value,
+                  std::int64_t pts)
+{
+    std::lock_guard<std::recursive_mutex> guard(g_lock);
+    if (!g_playSound || !g_setupSound)
+        return {};
+    char format[5] = "FL32";
+    void* opaque = g_soundData;
+    if (g_setupSound(&opaque, format, &rate, &channels) != 0 || std::string(format, 4) != "S16N")
+        return {};
+    const std::vector<std::int16_t> samples(std::size_t(frames) * channels, value);
+    g_playSound(opaque, samples.data(), frames, pts);
+    return {rate, channels};
 }
 
 Drawn drawPicture(unsigned width, unsigned height, std::uint32_t colour)
@@ -246,6 +267,9 @@ void libvlc_media_player_release(libvlc_media_player_t*)
     fakevlc::g_displayPicture = nullptr;
     fakevlc::g_formatPicture = nullptr;
     fakevlc::g_pictureData = nullptr;
+    fakevlc::g_playSound = nullptr;
+    fakevlc::g_setupSound = nullptr;
+    fakevlc::g_soundData = nullptr;
 }
 libvlc_event_manager_t* libvlc_media_player_event_manager(libvlc_media_player_t*)
 {
@@ -297,6 +321,26 @@ void libvlc_video_set_format_callbacks(libvlc_media_player_t*, libvlc_video_form
     fakevlc::g_formatPicture = setup;
     if (setup)
         ++g_state.videoCallbacks;
+}
+void libvlc_audio_set_callbacks(libvlc_media_player_t*, libvlc_audio_play_cb play,
+                                libvlc_audio_pause_cb, libvlc_audio_resume_cb,
+                                libvlc_audio_flush_cb, libvlc_audio_drain_cb, void* opaque)
+{
+    Log("libvlc_audio_set_callbacks");
+    std::lock_guard<std::recursive_mutex> guard(fakevlc::g_lock);
+    fakevlc::g_playSound = play;
+    fakevlc::g_soundData = opaque;
+    if (play)
+        ++g_state.audioCallbacks;
+}
+void libvlc_audio_set_format_callbacks(libvlc_media_player_t*, libvlc_audio_setup_cb setup,
+                                       libvlc_audio_cleanup_cb)
+{
+    Log("libvlc_audio_set_format_callbacks");
+    std::lock_guard<std::recursive_mutex> guard(fakevlc::g_lock);
+    fakevlc::g_setupSound = setup;
+    if (setup)
+        ++g_state.audioCallbacks;
 }
 int libvlc_media_player_is_seekable(libvlc_media_player_t*)
 {

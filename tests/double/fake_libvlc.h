@@ -47,6 +47,7 @@ struct State
     std::string snapshotBytes = WholePng();
     std::uint32_t xwindow = 0;
     int videoCallbacks = 0; // set_callbacks with lock and display, and set_format_callbacks
+    int audioCallbacks = 0; // set_callbacks with play, and set_format_callbacks
     int videoTrack = 1;     // what libvlc_video_get_track answers
     int players = 0;        // media players made minus released; read with players()
     int mouseInput = -1;
@@ -91,5 +92,16 @@ struct Drawn
     unsigned height = 0;
 };
 Drawn drawPicture(unsigned width, unsigned height, std::uint32_t colour);
+// Hands sound to the audio callbacks the player set, as libvlc's output
+// would: its setup with the media's rate and channels, then one block of
+// frames, every sample value, due at pts (libvlc's clock, µs). The format
+// the player chose is returned, {0, 0} when it set no callbacks or refused.
+struct Sounded
+{
+    unsigned rate = 0;
+    unsigned channels = 0;
+};
+Sounded playSound(unsigned rate, unsigned channels, unsigned frames, std::int16_t value,
+                  std::int64_t pts);
 
 } // namespace fakevlc

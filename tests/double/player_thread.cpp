@@ -9,6 +9,8 @@
 #include "fake_libvlc.h"
 #include "picture_share.h"
 #include "private_folder.h"
+#include "shared_memory.h"
+#include "sound_share.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -36,15 +38,19 @@ bool StartPlayer(const std::string&, PlayerLink& link)
         return false;
     auto running = std::make_shared<Running>();
     // The engine's memory, mapped again as the process would map it.
-    void* pictures = corvanite::MapPictureMemory(link.pictures);
-    std::thread([theirs = ends[1], running, pictures] {
+    player::Shares shares;
+    shares.pictures = corvanite::MapPictureMemory(link.pictures);
+    shares.sound = corvanite::MapSealedMemory(link.sound, corvanite::kSoundShareBytes);
+    shares.soundWake = link.soundWake;
+    std::thread([theirs = ends[1], running, shares] {
         // The player's writer owns its end once started; a second descriptor
         // for reading, closed here.
         const int input = dup(theirs);
-        player::RunPlayer(input, theirs, 500, {}, pictures);
+        player::RunPlayer(input, theirs, 500, {}, shares);
         close(input);
-        // The double draws no picture: nothing is left to draw in it.
-        corvanite::UnmapPictureMemory(pictures);
+        // The double plays nothing: nothing is left to write in them.
+        corvanite::UnmapPictureMemory(shares.pictures);
+        corvanite::UnmapSealedMemory(shares.sound, corvanite::kSoundShareBytes);
         std::lock_guard<std::mutex> lock(running->lock);
         running->done = true;
         running->ended.notify_all();

@@ -1,6 +1,7 @@
 // What the engine hands to libvlc, checked against the libvlc test double.
 #include "CMediaEngine.h"
 #include "fake_libvlc.h"
+#include "libvlc_sound.h"
 #include "line_channel.h"
 
 #include <QDir>
@@ -145,13 +146,63 @@ private slots:
             engine.TakeSnapshot(u"/tmp/s.png", "not a picture");
             QCOMPARE(engine.GetTime(), MediaTime(-1));
             QCOMPARE(engine.GetLength(), MediaTime(-1));
-            QCOMPARE(engine.GetVolume(), -1);
-            QCOMPARE(engine.GetMute(), true);
+            // The engine's own sound output, as it started: never -1.
+            QCOMPARE(engine.GetVolume(), 100);
+            QCOMPARE(engine.GetMute(), false);
         }
         QCOMPARE(fakevlc::state().newArgs.size(), std::size_t(4));
         QVERIFY(fakevlc::state().newArgs.back().empty());
         // Only the four libvlc_new attempts reached libvlc.
         QCOMPARE(fakevlc::state().calls.size(), std::size_t(4));
+    }
+
+    // The engine's own output: volume and mute are its own, set at once and
+    // read back, and libvlc hands it the sound instead of playing it.
+    void ownVolumeAndMute()
+    {
+        CMediaEngine engine;
+        fakevlc::state().volume = 87;
+        fakevlc::state().mute = 1;
+        QCOMPARE(engine.GetVolume(), 100);
+        QCOMPARE(engine.GetMute(), false);
+        for (const auto& [set, held] : {std::pair{40, 40}, {130, 100}, {-5, 0}, {100, 100}}) {
+            engine.SetVolume(set);
+            QCOMPARE(engine.GetVolume(), held);
+        }
+        engine.SetMute(true);
+        QCOMPARE(engine.GetMute(), true);
+        engine.SetMute(false);
+        QCOMPARE(engine.GetMute(), false);
+        QCOMPARE(callCount("libvlc_audio_set_volume"), 0);
+        QCOMPARE(callCount("libvlc_audio_set_mute"), 0);
+        QCOMPARE(callCount("libvlc_audio_get_volume"), 0);
+        QCOMPARE(fakevlc::state().audioCallbacks, 2);
+    }
+
+    // The format the player asks of libvlc: 16-bit, the media's own rate
+    // and channels, within what the window plays.
+    void soundFormat_data()
+    {
+        QTest::addColumn<unsigned>("rate");
+        QTest::addColumn<unsigned>("channels");
+        QTest::addColumn<unsigned>("askedRate");
+        QTest::addColumn<unsigned>("askedChannels");
+        QTest::newRow("44.1 kHz mono") << 44100u << 1u << 44100u << 1u;
+        QTest::newRow("48 kHz stereo") << 48000u << 2u << 48000u << 2u;
+        QTest::newRow("5.1 mixed down") << 48000u << 6u << 48000u << 2u;
+        QTest::newRow("384 kHz") << 384000u << 2u << 192000u << 2u;
+        QTest::newRow("4 kHz") << 4000u << 1u << 8000u << 1u;
+    }
+    void soundFormat()
+    {
+        QFETCH(unsigned, rate);
+        QFETCH(unsigned, channels);
+        QFETCH(unsigned, askedRate);
+        QFETCH(unsigned, askedChannels);
+        CMediaEngine engine;
+        const fakevlc::Sounded asked = fakevlc::playSound(rate, channels, 480, 1000, 0);
+        QCOMPARE(asked.rate, askedRate);
+        QCOMPARE(asked.channels, askedChannels);
     }
 
     void noPlayerIsSafe()
@@ -177,10 +228,12 @@ private slots:
         QTest::newRow("-1 undefined") << -1 << true;
         QTest::newRow("2") << 2 << true;
     }
+    // Where libvlc plays the sound itself (EngineLimits::libvlcSound).
     void mute()
     {
         QFETCH(int, libvlcState);
         QFETCH(bool, muted);
+        const auto restore = fakevlc::LibvlcSound();
         CMediaEngine engine;
         fakevlc::state().mute = libvlcState;
         QCOMPARE(engine.GetMute(), muted);
@@ -191,6 +244,7 @@ private slots:
 
     void passThrough()
     {
+        const auto restore = fakevlc::LibvlcSound();
         CMediaEngine engine;
         fakevlc::state().volume = 87;
         fakevlc::state().length = 5400000;

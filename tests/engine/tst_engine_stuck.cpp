@@ -32,6 +32,9 @@ private slots:
         limits.answerMs = 200;
         limits.answerAloneMs = 2000;
         limits.closeMs = 500;
+        // The volume is a command of the player's where libvlc plays the
+        // sound: a fresh player is given it (commandsGoToAFreshPlayer).
+        limits.libvlcSound = true;
         CMediaEngine::SetLimits(limits);
     }
     void init() { fakevlc::reset(); }

@@ -3,8 +3,11 @@
 #include "CDialogInput.h"
 #include "CVideoView.h"
 #include "fake_libvlc.h"
+#include "libvlc_sound.h"
+
 #include "test_support.h"
 #include "window_fixture.h"
+#include <optional>
 
 #include <QAccessible>
 #include <QFileDialog>
@@ -15,6 +18,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <atomic>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 #include <vlc/vlc.h>
@@ -25,6 +29,7 @@ class TstWindowControls : public QObject
 {
     Q_OBJECT
     std::unique_ptr<CCorvaniteDlg> m_dlg;
+    std::optional<decltype(fakevlc::LibvlcSound())> m_libvlcSound;
     QWidget* W() { return m_dlg.get(); }
 
     // Opens a file and has libvlc's double draw one picture of colour,
@@ -42,6 +47,11 @@ class TstWindowControls : public QObject
     }
 
 private slots:
+    // What the controls hand the engine is read at libvlc's double, where
+    // libvlc plays the sound itself; the engine's own output is the engine
+    // tests' (tst_engine_double, tst_engine_sound).
+    void initTestCase() { m_libvlcSound.emplace(fakevlc::LibvlcSound()); }
+    void cleanupTestCase() { m_libvlcSound.reset(); }
     void init()
     {
         fakevlc::reset();

@@ -3,6 +3,7 @@
 #include "CAboutDlg.h"
 #include "CDialogAD.h"
 #include "fake_libvlc.h"
+#include "libvlc_sound.h"
 #include "processes.h"
 #include "test_support.h"
 #include "window_fixture.h"
@@ -42,8 +43,9 @@ private slots:
         QCOMPARE(GroupTitle(dlg.get()), QString("Media control"));
         QCOMPARE(TimeText(dlg.get()), QString("[00:00:00/00:00:00]"));
         QCOMPARE(Child<QLabel>(dlg.get(), "m_staticVolume")->text(), QString("Volume"));
-        QCOMPARE(Child<QLabel>(dlg.get(), "m_staticVolumePercent")->text(), QString("87"));
-        QCOMPARE(Child<QSlider>(dlg.get(), "m_sliderVolume")->value(), 87);
+        // The engine's own sound output starts at 100, whatever libvlc says.
+        QCOMPARE(Child<QLabel>(dlg.get(), "m_staticVolumePercent")->text(), QString("100"));
+        QCOMPARE(Child<QSlider>(dlg.get(), "m_sliderVolume")->value(), 100);
         for (const char* s : {"m_sliderVolume", "m_sliderPosition"}) {
             QCOMPARE(Child<QSlider>(dlg.get(), s)->minimum(), 0);
             QCOMPARE(Child<QSlider>(dlg.get(), s)->maximum(), 100);
@@ -77,11 +79,13 @@ private slots:
         QTest::newRow("no audio output") << -1 << "-1";
         QTest::newRow("above range") << 150 << "150";
     }
+    // Where libvlc plays the sound itself, the engine reports libvlc's volume.
     void volumeShownAsEngineReportsIt()
     {
         QFETCH(int, volume);
         QFETCH(QString, text);
         fakevlc::state().volume = volume;
+        const auto restore = fakevlc::LibvlcSound();
         CCorvaniteDlg dlg;
         QCOMPARE(Child<QLabel>(&dlg, "m_staticVolumePercent")->text(), text);
         QCOMPARE(Child<QSlider>(&dlg, "m_sliderVolume")->value(), qBound(0, volume, 100));
@@ -328,6 +332,8 @@ private slots:
     // the user's move.
     void accessibleControls()
     {
+        // The volume set through the trackbar is read at libvlc's double.
+        const auto restore = fakevlc::LibvlcSound();
         auto dlg = ShowWindow();
         QVERIFY(dlg);
         const struct

@@ -1,0 +1,96 @@
+#include "SoundOut.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vlc/vlc.h>
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
+namespace player {
+
+SoundOut::SoundOut(void* memory, int wake) : m_wake(wake), m_writer(memory) {}
+
+void SoundOut::Attach(libvlc_media_player_t* player)
+{
+    // No drain: the window plays what is left in the ring as it is due.
+    libvlc_audio_set_callbacks(player, &Play, &Pause, &Resume, &Flush, nullptr, this);
+    libvlc_audio_set_format_callbacks(player, &Setup, nullptr);
+}
+
+void SoundOut::Wake() const
+{
+#if !defined(_WIN32)
+    if (m_wake >= 0) {
+        const std::uint64_t one = 1;
+        // A full counter (a reader that is not reading) is not worth a wait.
+        [[maybe_unused]] const ssize_t done = write(m_wake, &one, sizeof one);
+    }
+#endif
+}
+
+// libvlc's audio output starts: 16-bit samples at the media's own rate,
+// mono or stereo (libvlc mixes surround down).
+int SoundOut::Setup(void** opaque, char* format, unsigned* rate, unsigned* channels)
+{
+    auto* self = static_cast<SoundOut*>(*opaque);
+    corvanite::SoundFormat chosen;
+    chosen.rate = std::clamp<unsigned>(*rate, corvanite::kMinSoundRate, corvanite::kMaxSoundRate);
+    chosen.channels = std::clamp<unsigned>(*channels, 1, corvanite::kMaxSoundChannels);
+    std::memcpy(format, "S16N", 4);
+    *rate = chosen.rate;
+    *channels = chosen.channels;
+    std::lock_guard<std::mutex> guard(self->m_lock);
+    // A new output is not paused, whatever the last was when it ended.
+    self->m_writer.Resume(0);
+    self->m_writer.Format(chosen);
+    self->m_frameBytes = chosen.channels * corvanite::kSoundSampleBytes;
+    self->Wake();
+    return 0;
+}
+
+void SoundOut::Play(void* opaque, const void* samples, unsigned count, std::int64_t pts)
+{
+    auto* self = static_cast<SoundOut*>(opaque);
+    {
+        std::lock_guard<std::mutex> guard(self->m_lock);
+        const std::uint64_t bytes = std::uint64_t(count) * self->m_frameBytes;
+        if (bytes == 0 || bytes > corvanite::kMaxSoundRecordBytes)
+            return;
+        // No room: the window has stopped reading. The block is not heard.
+        self->m_writer.Samples(samples, static_cast<std::uint32_t>(bytes), pts);
+    }
+    self->Wake();
+}
+
+void SoundOut::Pause(void* opaque, std::int64_t pts)
+{
+    auto* self = static_cast<SoundOut*>(opaque);
+    {
+        std::lock_guard<std::mutex> guard(self->m_lock);
+        self->m_writer.Pause(pts);
+    }
+    self->Wake();
+}
+
+void SoundOut::Resume(void* opaque, std::int64_t pts)
+{
+    auto* self = static_cast<SoundOut*>(opaque);
+    {
+        std::lock_guard<std::mutex> guard(self->m_lock);
+        self->m_writer.Resume(pts);
+    }
+    self->Wake();
+}
+
+void SoundOut::Flush(void* opaque, std::int64_t)
+{
+    auto* self = static_cast<SoundOut*>(opaque);
+    {
+        std::lock_guard<std::mutex> guard(self->m_lock);
+        self->m_writer.Flush();
+    }
+    self->Wake();
+}
+
+} // namespace player

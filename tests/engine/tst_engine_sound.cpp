@@ -1,0 +1,279 @@
+// The engine's own sound output, on real libvlc and a PulseAudio null sink
+// of the test's own: what the player process decodes is heard from the
+// window's process, with its pictures, at the engine's volume.
+#include "CMediaEngine.h"
+#include "sound_server.h"
+#include "test_support.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+#include <QtTest>
+#include <algorithm>
+#include <mutex>
+
+using testsupport::MediaPath;
+using testsupport::SinkRecorder;
+
+namespace {
+
+// When the last picture was told, on the engine's reader thread, and how
+// many have been.
+struct Pictures
+{
+    std::mutex lock;
+    std::int64_t lastAt = 0;
+    unsigned count = 0;
+
+    static void Callback(const EngineEvent* event, void* data)
+    {
+        if (event->type != kEnginePicture)
+            return;
+        auto* self = static_cast<Pictures*>(data);
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->lastAt = SinkRecorder::Now();
+        ++self->count;
+    }
+    // The last picture's time, if one came since count.
+    bool Since(unsigned& seen, std::int64_t& at)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (count == seen)
+            return false;
+        seen = count;
+        at = lastAt;
+        return true;
+    }
+};
+
+// The clip: a white picture and a 1 kHz beep for 80 ms at each whole
+// second, black and silent between.
+constexpr int kBeepThreshold = 2000;
+// How far from where libvlc's own output puts a beep against its flash
+// (µs), typically and at each beep: the faults are a second (sound played
+// as it is decoded) and a pause's length (a pause not carried over). What
+// it measured is in the test's output.
+constexpr std::int64_t kTypicalUs = 20000;
+constexpr std::int64_t kEachUs = 45000;
+
+} // namespace
+
+class TstEngineSound : public QObject
+{
+    Q_OBJECT
+    testsupport::SoundServer m_server;
+    QWidget* m_video = nullptr;
+    std::unique_ptr<CMediaEngine> m_engine;
+    Pictures m_pictures;
+
+    void Open(const QString& path)
+    {
+        const std::u16string wide = path.toStdU16String();
+        m_engine->OpenMedia(wide.c_str());
+    }
+
+    // Watches the pictures for forMs: when each white one was first told.
+    std::vector<std::int64_t> Flashes(int forMs)
+    {
+        std::vector<std::int64_t> flashes;
+        bool white = false;
+        QElapsedTimer clock;
+        clock.start();
+        unsigned seen = 0;
+        while (clock.elapsed() < forMs) {
+            // Taken as each is told: the memory may hold the next before it is.
+            std::int64_t at = 0;
+            corvanite::PictureView picture;
+            if (m_pictures.Since(seen, at) && m_engine->TakePicture(picture)) {
+                const corvanite::PictureHeader& h = picture.header;
+                const std::uint8_t* middle =
+                    picture.pixels + std::size_t(h.height / 2) * h.pitch + (h.width / 2) * 4;
+                const bool now = middle[0] > 128 && middle[1] > 128 && middle[2] > 128;
+                if (now && !white)
+                    flashes.push_back(at);
+                white = now;
+            }
+            QTest::qWait(1);
+        }
+        return flashes;
+    }
+
+    // Each flash's beep: the onset nearest to it, less the flash's time.
+    static std::vector<std::int64_t> Offsets(const std::vector<std::int64_t>& flashes,
+                                             const std::vector<std::int64_t>& beeps)
+    {
+        std::vector<std::int64_t> offsets;
+        for (const std::int64_t flash : flashes) {
+            std::int64_t best = INT64_MAX;
+            for (const std::int64_t beep : beeps)
+                if (std::llabs(beep - flash) < std::llabs(best))
+                    best = beep - flash;
+            offsets.push_back(best);
+        }
+        return offsets;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY2(m_server.Start(), "pulseaudio did not start"); }
+
+    void init()
+    {
+        m_video = new QWidget;
+        m_video->resize(320, 240);
+        m_video->show();
+        m_engine = std::make_unique<CMediaEngine>();
+        m_engine->SetHwnd(static_cast<NativeWindowId>(m_video->winId()));
+        m_engine->AttachEvent(&Pictures::Callback, &m_pictures);
+    }
+    void cleanup()
+    {
+        m_engine.reset();
+        delete m_video;
+        m_video = nullptr;
+    }
+
+    // Plays the clip on a fresh engine, libvlc's own output or the
+    // engine's, and measures each beep against its flash after the step.
+    std::vector<std::int64_t> MeasureSync(bool libvlcSound, const QString& step,
+                                          const SinkRecorder& recorder)
+    {
+        const EngineLimits usual = CMediaEngine::Limits();
+        EngineLimits limits = usual;
+        limits.libvlcSound = libvlcSound;
+        CMediaEngine::SetLimits(limits);
+        m_engine = std::make_unique<CMediaEngine>();
+        CMediaEngine::SetLimits(usual);
+        m_engine->SetHwnd(static_cast<NativeWindowId>(m_video->winId()));
+        m_engine->AttachEvent(&Pictures::Callback, &m_pictures);
+        Open(MediaPath("flash.mkv"));
+        m_engine->Play();
+        QElapsedTimer clock;
+        clock.start();
+        while (m_engine->GetTime() < 1200 && clock.elapsed() < 20000)
+            QTest::qWait(10);
+        if (step == "pause") {
+            m_engine->Pause();
+            QTest::qWait(1000);
+            m_engine->Pause();
+        } else if (step == "seek") {
+            m_engine->SetTime(300);
+        }
+        const std::int64_t from = SinkRecorder::Now();
+        const std::vector<std::int64_t> flashes = Flashes(4500);
+        QTest::qWait(200); // the last beep reaches the recording
+        m_engine->Stop();
+        std::vector<std::int64_t> beeps = recorder.Onsets(kBeepThreshold);
+        beeps.erase(std::remove_if(beeps.begin(), beeps.end(),
+                                   [from](std::int64_t at) { return at < from - 500000; }),
+                    beeps.end());
+        QTest::qWait(1500); // quiet between the two
+        return Offsets(flashes, beeps);
+    }
+
+    static std::int64_t Median(std::vector<std::int64_t> offsets)
+    {
+        std::sort(offsets.begin(), offsets.end());
+        return offsets[offsets.size() / 2];
+    }
+
+    static QString Shown(const std::vector<std::int64_t>& offsets)
+    {
+        QStringList shown;
+        for (const std::int64_t offset : offsets)
+            shown << QString::number(offset / 1000.0, 'f', 1);
+        return shown.join(' ');
+    }
+
+    void beepsArriveWithTheirFlashes_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("playing") << "";
+        QTest::newRow("after a pause") << "pause";
+        QTest::newRow("after a seek back") << "seek";
+    }
+    // Against libvlc's own sound output as it plays on (after a seek it
+    // sits late for a while), in the same recording.
+    void beepsArriveWithTheirFlashes()
+    {
+        QFETCH(QString, step);
+        m_engine.reset();
+        SinkRecorder recorder;
+        QVERIFY(recorder.Recording());
+        const std::vector<std::int64_t> theirs = MeasureSync(true, "", recorder);
+        const std::vector<std::int64_t> ours = MeasureSync(false, step, recorder);
+        qInfo("beep less flash, ms: libvlc's own %s; the engine's %s", qPrintable(Shown(theirs)),
+              qPrintable(Shown(ours)));
+        QVERIFY2(theirs.size() >= 3 && ours.size() >= 3, "too few flashes");
+        const std::int64_t difference = Median(ours) - Median(theirs);
+        QVERIFY2(std::llabs(difference) <= kTypicalUs, qPrintable(QString::number(difference)));
+        for (const std::int64_t offset : ours)
+            QVERIFY2(std::llabs(offset - Median(theirs)) <= kEachUs, qPrintable(Shown(ours)));
+    }
+
+    void volumeAndMuteChangeWhatIsHeard()
+    {
+        QCOMPARE(m_engine->GetVolume(), 100);
+        QCOMPARE(m_engine->GetMute(), false);
+        SinkRecorder recorder;
+        QVERIFY(recorder.Recording());
+        Open(MediaPath("sound.mp4"));
+        m_engine->Play();
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > 500, 20000);
+        // What is heard over the next 400 ms, once a change has come
+        // through the server's 50 ms.
+        const auto heard = [&recorder] {
+            QTest::qWait(150);
+            const std::int64_t from = SinkRecorder::Now();
+            QTest::qWait(400);
+            return recorder.Peak(from, SinkRecorder::Now());
+        };
+        const int full = heard();
+        QVERIFY2(full > 3000, qPrintable(QString::number(full))); // the clip's tone: 4096
+        m_engine->SetVolume(50);
+        QCOMPARE(m_engine->GetVolume(), 50);
+        const int half = heard();
+        // Cubic, as the server's own volume: 50 % is an eighth of the amplitude.
+        QVERIFY2(half > full / 8 * 0.8 && half < full / 8 * 1.25,
+                 qPrintable(QString("%1 of %2").arg(half).arg(full)));
+        m_engine->SetMute(true);
+        QCOMPARE(m_engine->GetMute(), true);
+        QCOMPARE(heard(), 0);
+        m_engine->SetMute(false);
+        QVERIFY(heard() > full / 8 * 0.8);
+        m_engine->SetVolume(0);
+        QCOMPARE(heard(), 0);
+    }
+
+    void pauseAndStopSilenceIt_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("pause") << false;
+        QTest::newRow("stop") << true;
+    }
+    void pauseAndStopSilenceIt()
+    {
+        QFETCH(bool, stop);
+        SinkRecorder recorder;
+        Open(MediaPath("sound.mp4"));
+        m_engine->Play();
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > 500, 20000);
+        if (stop)
+            m_engine->Stop();
+        else
+            m_engine->Pause();
+        // The sound a second ahead in the ring is not heard.
+        QTest::qWait(300);
+        const std::int64_t from = SinkRecorder::Now();
+        QTest::qWait(1000);
+        QCOMPARE(recorder.Peak(from, SinkRecorder::Now()), 0);
+        if (stop)
+            return;
+        m_engine->Pause();
+        QTest::qWait(300);
+        const std::int64_t again = SinkRecorder::Now();
+        QTest::qWait(400);
+        QVERIFY(recorder.Peak(again, SinkRecorder::Now()) > 3000);
+    }
+};
+
+QTEST_MAIN(TstEngineSound)
+#include "tst_engine_sound.moc"
