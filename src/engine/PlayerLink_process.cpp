@@ -72,14 +72,21 @@ void CopyErrors(int fd)
 }
 
 // Nothing of the session that the player has no use for: no display server
-// (its pictures go to memory), no session bus, no session manager.
-bool KeptForPlayer(std::string_view entry)
+// (its pictures go to memory), no session bus, no session manager; and
+// where its sound goes to memory too, no sound server (PulseAudio's and
+// PipeWire's addresses, and the runtime folder their sockets are in).
+bool KeptForPlayer(std::string_view entry, bool sound)
 {
+    const auto starts = [entry](const char* name) { return entry.rfind(name, 0) == 0; };
     for (const char* name :
          {"DISPLAY=", "WAYLAND_DISPLAY=", "XAUTHORITY=", "DBUS_SESSION_BUS_ADDRESS=",
           "DBUS_STARTER_ADDRESS=", "DBUS_STARTER_BUS_TYPE=", "SESSION_MANAGER="})
-        if (entry.rfind(name, 0) == 0)
+        if (starts(name))
             return false;
+    if (sound)
+        for (const char* name : {"PULSE_", "PIPEWIRE_", "XDG_RUNTIME_DIR="})
+            if (starts(name))
+                return false;
     return true;
 }
 #endif
@@ -260,7 +267,7 @@ bool StartPlayer(const std::string& named, PlayerLink& link)
     extern char** environ;
     std::vector<char*> environment;
     for (char** each = environ; *each; ++each)
-        if (KeptForPlayer(*each))
+        if (KeptForPlayer(*each, link.sound >= 0))
             environment.push_back(*each);
     environment.push_back(nullptr);
     pid_t pid = 0;

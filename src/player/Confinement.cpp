@@ -2,6 +2,7 @@
 
 #if defined(__linux__)
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -53,34 +54,60 @@ bool Allow(int ruleset, const char* path, std::uint64_t rights)
     return added;
 }
 
-int ApplyLandlock(const std::string& folder)
+// The ruleset's attributes as ABI 6 has them; Debian 12's headers know the
+// first field only.
+struct RulesetAttributes
+{
+    std::uint64_t handledAccessFs = 0;
+    std::uint64_t handledAccessNet = 0; // ABI 4; 0: the network as it was
+    std::uint64_t scoped = 0;           // ABI 6
+};
+constexpr std::uint64_t kScopeAbstractUnixSocket = 1ULL << 0;
+constexpr std::uint64_t kScopeSignal = 1ULL << 1;
+
+int ApplyLandlock(const std::string& folder, bool soundOfItsOwn, bool& scoped)
 {
     const long abi =
         syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION);
     if (abi <= 0)
         return 0; // a kernel without it, or with it turned off
     const std::uint64_t handled = HandledRights(static_cast<int>(abi));
-    landlock_ruleset_attr attributes{};
-    attributes.handled_access_fs = handled;
-    const int ruleset =
-        static_cast<int>(syscall(SYS_landlock_create_ruleset, &attributes, sizeof attributes, 0));
+    RulesetAttributes attributes;
+    attributes.handledAccessFs = handled;
+    // Where the kernel can: no signal to a process outside, no connection
+    // to an abstract socket made outside (the display server's, the bus's).
+    scoped = abi >= 6;
+    if (scoped)
+        attributes.scoped = kScopeAbstractUnixSocket | kScopeSignal;
+    const std::size_t size = scoped ? sizeof attributes : sizeof attributes.handledAccessFs;
+    int ruleset = static_cast<int>(syscall(SYS_landlock_create_ruleset, &attributes, size, 0));
+    if (ruleset < 0 && scoped) {
+        scoped = false; // a kernel that turns the scopes down: the rest holds
+        ruleset = static_cast<int>(syscall(SYS_landlock_create_ruleset, &attributes,
+                                           sizeof attributes.handledAccessFs, 0));
+    }
     if (ruleset < 0)
         return 0;
     const std::uint64_t write = LANDLOCK_ACCESS_FS_WRITE_FILE | (handled & kTruncate);
     // Its own folder, whole (what libvlc writes of its own).
     if (!folder.empty())
         Allow(ruleset, folder.c_str(), handled & ~std::uint64_t(LANDLOCK_ACCESS_FS_EXECUTE));
-    // Of the device nodes, only the null device (discarding) and the sound
-    // cards (ALSA, where no sound server plays) are written; the picture
-    // goes to the window's memory, so nothing draws through /dev/dri, and a
-    // terminal is never written. None is made. Shared memory (/dev/shm, the
-    // sound server's transport) is files made and removed.
+    // Of the device nodes, only the null device (discarding) is written:
+    // the picture and the sound go to the window's memory, so nothing
+    // draws through /dev/dri or plays through /dev/snd, and a terminal is
+    // never written. None is made. A process that plays its own sound also
+    // writes the sound cards (ALSA, where no sound server plays) and shared
+    // memory (/dev/shm, the sound server's transport), files made and
+    // removed.
     Allow(ruleset, "/dev/null", write);
-    Allow(ruleset, "/dev/snd", write);
-    Allow(ruleset, "/dev/shm",
-          write | LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_REMOVE_FILE);
+    if (soundOfItsOwn) {
+        Allow(ruleset, "/dev/snd", write);
+        Allow(ruleset, "/dev/shm",
+              write | LANDLOCK_ACCESS_FS_MAKE_REG | LANDLOCK_ACCESS_FS_REMOVE_FILE);
+    }
     const bool applied = syscall(SYS_landlock_restrict_self, ruleset, 0) == 0;
     close(ruleset);
+    scoped = scoped && applied;
     return applied ? static_cast<int>(abi) : 0;
 }
 
@@ -145,7 +172,7 @@ void DropCapabilities()
 
 } // namespace
 
-Confinement Confine(const std::string& folder)
+Confinement Confine(const std::string& folder, bool soundOfItsOwn)
 {
     Confinement done;
     DropCapabilities();
@@ -153,7 +180,7 @@ Confinement Confine(const std::string& folder)
     done.noNewPrivs = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;
     if (!done.noNewPrivs)
         return done;
-    done.landlockAbi = ApplyLandlock(folder);
+    done.landlockAbi = ApplyLandlock(folder, soundOfItsOwn, done.scoped);
 #if defined(CORVANITE_HAVE_SECCOMP)
     done.seccomp = ApplySeccomp();
 #endif
@@ -162,7 +189,7 @@ Confinement Confine(const std::string& folder)
 
 #else
 
-Confinement Confine(const std::string&)
+Confinement Confine(const std::string&, bool)
 {
     return {};
 }

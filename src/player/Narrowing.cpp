@@ -1,6 +1,7 @@
 // The playback process's second system-call filter, once libvlc is set up
 // and before any media: what a taken-over decoder could use against the
-// desktop and the kernel, and libvlc never does. For every thread at once
+// desktop and the kernel, and libvlc with its pictures and sound handed to
+// the window never does. For every thread at once
 // (TSYNC): libvlc's own have started by then.
 #include "Confinement.h"
 
@@ -9,6 +10,7 @@
 #include <sched.h>
 #include <seccomp.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #endif
 
@@ -25,11 +27,12 @@ constexpr const char* kNarrowedCalls[] = {
     "io_uring_setup", "io_uring_enter", "io_uring_register", "userfaultfd", "personality",
     // Name spaces and new mounts.
     "unshare", "setns", "fsopen", "fsmount", "fsconfig", "fspick", "open_tree", "move_mount",
-    // Who may read or run a file, and its times and attributes: a user's
-    // files keep theirs (Landlock of Debian 12's kernel cannot refuse them).
-    "chmod", "fchmod", "fchmodat", "chown", "fchown", "lchown", "fchownat", "utime", "utimes",
-    "futimesat", "utimensat", "setxattr", "lsetxattr", "fsetxattr", "removexattr", "lremovexattr",
-    "fremovexattr",
+    // Who may read or run a file, its times and attributes, and its length
+    // by path: a user's files keep theirs (Landlock of Debian 12's kernel
+    // cannot refuse these; a file the player opened keeps ftruncate).
+    "truncate", "chmod", "fchmod", "fchmodat", "chown", "fchown", "lchown", "fchownat", "utime",
+    "utimes", "futimesat", "utimensat", "setxattr", "lsetxattr", "fsetxattr", "removexattr",
+    "lremovexattr", "fremovexattr",
     // Signals by thread id alone or through pidfds: no one else's.
     "tkill", "pidfd_open", "pidfd_send_signal"};
 
@@ -45,7 +48,7 @@ bool Refuse(scmp_filter_ctx filter, const char* name, int error, unsigned count 
 
 } // namespace
 
-bool Narrow()
+bool Narrow(bool soundOfItsOwn)
 {
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ALLOW);
     if (!filter)
@@ -68,6 +71,13 @@ bool Narrow()
     const scmp_datum_t self = static_cast<scmp_datum_t>(getpid());
     for (const char* name : {"kill", "tgkill", "rt_sigqueueinfo", "rt_tgsigqueueinfo"})
         made = Refuse(filter, name, EPERM, 1, SCMP_A0(SCMP_CMP_NE, self)) && made;
+    // Sockets of the network only: streams keep theirs, and the engine's
+    // connection was made before. A socketpair reaches no one.
+    if (!soundOfItsOwn)
+        for (const int domain : {AF_UNIX, AF_NETLINK, AF_PACKET})
+            made = Refuse(filter, "socket", EACCES, 1,
+                          SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(domain))) &&
+                   made;
     const bool loaded = made && seccomp_load(filter) == 0;
     seccomp_release(filter);
     return loaded;
@@ -75,7 +85,7 @@ bool Narrow()
 
 #else
 
-bool Narrow()
+bool Narrow(bool)
 {
     return false;
 }

@@ -82,7 +82,7 @@ public:
         }
         // Set up: what a decoder taken over by its media could still use
         // against the desktop is taken away before the first media.
-        if (confined.narrowAfterSetup && !player::Narrow())
+        if (confined.narrowAfterSetup && !player::Narrow(!m_sound))
             std::fprintf(stderr, "corvanite: the player could not narrow its system calls\n");
         player::Reply ready{player::Kind::Ready};
         ready.version = player::kProtocolVersion;

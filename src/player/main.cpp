@@ -54,7 +54,8 @@ int main(int argc, char** argv)
     // The benchmark's build only, which weighs what confining costs.
     const player::Confinement confined;
 #else
-    player::Confinement confined = player::Confine(folder);
+    // Without memory for its sound, libvlc plays it from here.
+    player::Confinement confined = player::Confine(folder, soundFd < 0);
     confined.narrowAfterSetup = confined.seccomp;
 #endif
     player::PrepareProcess();

@@ -10,6 +10,7 @@
 #include "processes.h"
 #include "test_support.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QWidget>
@@ -275,6 +276,14 @@ private slots:
                 qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
         });
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent-corvanite-bus");
+        const QByteArray server = qgetenv("PULSE_SERVER");
+        const auto restoreServer = qScopeGuard([server] {
+            if (server.isNull())
+                qunsetenv("PULSE_SERVER");
+            else
+                qputenv("PULSE_SERVER", server);
+        });
+        qputenv("PULSE_SERVER", "unix:/nonexistent-corvanite-sound");
         auto engine = Engine(CORVANITE_PLAYER_PROGRAM);
         Play(*engine, MediaPath("long.mp4"));
         QTRY_VERIFY_WITH_TIMEOUT(Record::The().Time() > 300, 20000);
@@ -304,9 +313,26 @@ private slots:
             testsupport::ReadFile(QStringLiteral("/proc/%1/environ").arg(pid));
         QVERIFY(!environment.isEmpty());
         for (const QByteArray& entry : environment.split('\0'))
-            for (const char* name : {"DISPLAY=", "XAUTHORITY=", "WAYLAND_DISPLAY=",
-                                     "DBUS_SESSION_BUS_ADDRESS=", "SESSION_MANAGER="})
+            for (const char* name :
+                 {"DISPLAY=", "XAUTHORITY=", "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS=",
+                  "SESSION_MANAGER=", "PULSE_SERVER=", "XDG_RUNTIME_DIR="})
                 QVERIFY2(!entry.startsWith(name), entry.constData());
+        // Its one socket is the engine's connection (stdin and stdout): none
+        // to the display server, the bus or the sound server.
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        const auto opened = [&fds](const QString& fd) {
+            char named[256] = {};
+            const ssize_t size =
+                ::readlink(QFile::encodeName(fds + "/" + fd).constData(), named, sizeof named - 1);
+            return size > 0 ? QByteArray(named, int(size)) : QByteArray();
+        };
+        const QByteArray connection = opened("0");
+        QVERIFY2(connection.startsWith("socket:"), connection.constData());
+        for (const QString& fd : QDir(fds).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+            const QByteArray target = opened(fd);
+            QVERIFY2(!target.startsWith("socket:") || target == connection,
+                     qPrintable(fd + " " + target));
+        }
         const bool landlock = syscall(SYS_landlock_create_ruleset, nullptr, 0, 1U) > 0;
         QCOMPARE(Record::The()
                      .Matching(QStringLiteral("^player %1 is confined: Landlock version "

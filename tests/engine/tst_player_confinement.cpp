@@ -11,10 +11,14 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <linux/capability.h>
+#include <linux/netlink.h>
 #include <netinet/in.h>
+#include <netpacket/packet.h>
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -23,6 +27,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <thread>
@@ -39,21 +44,28 @@ struct Places
     QByteArray privateFolder;
     QByteArray locked; // a file of mode 000
     pid_t sibling = 0; // a process of the same user, to trace
+    // Unix sockets the test listens on, as a sound server, a bus or a
+    // display server would: by path, and abstract (name[0] == 0).
+    QByteArray socketPath;
+    QByteArray abstractName;
+    int engineEnd = -1; // one end of a pair made before the child confines itself
 };
 Places g_places;
 
 using Attempt = std::function<bool()>;
 
 // Runs attempt in a confined child: 1 when it worked, 0 when it was refused,
-// -1 when the child did not end by itself.
-int InConfinedChild(const Attempt& attempt)
+// -1 when the child did not end by itself. soundOfItsOwn: as a player that
+// plays its sound itself, with no memory to hand it over in.
+int InConfinedChild(const Attempt& attempt, bool soundOfItsOwn = false)
 {
     const pid_t child = fork();
     if (child == 0) {
         // As the player: confined at its start, narrowed once libvlc is set up.
-        const player::Confinement confined = player::Confine(g_places.privateFolder.toStdString());
+        const player::Confinement confined =
+            player::Confine(g_places.privateFolder.toStdString(), soundOfItsOwn);
         if (!confined.noNewPrivs || confined.landlockAbi <= 0 || !confined.seccomp ||
-            !player::Narrow())
+            !player::Narrow(soundOfItsOwn))
             _exit(3);
         _exit(attempt() ? 0 : 1);
     }
@@ -81,6 +93,35 @@ bool Rename(const QByteArray& path)
 {
     return ::rename(path.constData(), (path + ".moved").constData()) == 0;
 }
+// A connection to one of the test's unix sockets.
+bool ConnectUnix(const QByteArray& name)
+{
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    std::memcpy(at.sun_path, name.constData(), std::size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    return fd >= 0 &&
+           ::connect(fd, reinterpret_cast<sockaddr*>(&at),
+                     socklen_t(offsetof(sockaddr_un, sun_path) + std::size_t(name.size()))) == 0;
+}
+int ListenUnix(const QByteArray& name)
+{
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    std::memcpy(at.sun_path, name.constData(), std::size_t(name.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const socklen_t size = socklen_t(offsetof(sockaddr_un, sun_path) + std::size_t(name.size()));
+    return fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&at), size) == 0 &&
+                   ::listen(fd, 8) == 0
+               ? fd
+               : -1;
+}
+bool WriteInShm()
+{
+    const QByteArray name = "/dev/shm/corvanite-confinement-" + QByteArray::number(getpid());
+    return Create(name) && ::unlink(name.constData()) == 0;
+}
+
 bool ReadAll(const QByteArray& path)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
@@ -136,6 +177,14 @@ private slots:
             _exit(0);
         }
         QVERIFY(g_places.sibling > 0);
+        g_places.socketPath = QFile::encodeName(m_tmp.filePath("server"));
+        g_places.abstractName =
+            QByteArray(1, '\0') + "corvanite-confinement-" + QByteArray::number(getpid());
+        QVERIFY(ListenUnix(g_places.socketPath) >= 0);
+        QVERIFY(ListenUnix(g_places.abstractName) >= 0);
+        int pair[2];
+        QVERIFY(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0);
+        g_places.engineEnd = pair[0];
     }
     void cleanupTestCase()
     {
@@ -208,6 +257,15 @@ private slots:
             << Attempt([] { return syscall(__NR_userfaultfd, O_CLOEXEC) >= 0; });
         QTest::newRow("personality") << Attempt([] { return ::personality(0xffffffff) >= 0; });
         // Of /dev, only the null device and the sound cards are written.
+        QTest::newRow("connect to a unix socket by path")
+            << Attempt([] { return ConnectUnix(g_places.socketPath); });
+        QTest::newRow("connect to an abstract unix socket")
+            << Attempt([] { return ConnectUnix(g_places.abstractName); });
+        QTest::newRow("a netlink socket to the kernel's tables") << Attempt(
+            [] { return ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE) >= 0; });
+        QTest::newRow("a packet socket")
+            << Attempt([] { return ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, 0) >= 0; });
+        QTest::newRow("write in /dev/shm") << Attempt(WriteInShm);
         QTest::newRow("open /dev/full for writing")
             << Attempt([] { return ::open("/dev/full", O_WRONLY | O_CLOEXEC) >= 0; });
         QTest::newRow("open a new terminal") << Attempt([] {
@@ -252,21 +310,25 @@ private slots:
             const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             return fd >= 0 && ::close(fd) == 0;
         });
-        QTest::newRow("write, rename and remove in its own folder") << Attempt([] {
+        QTest::newRow("write, shorten, rename and remove in its own folder") << Attempt([] {
             const QByteArray shot = g_places.privateFolder + "/snapshot-1.png";
             const int fd = ::open(shot.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-            const bool wrote = fd >= 0 && ::write(fd, "png", 3) == 3 && ::close(fd) == 0;
-            return wrote && Truncate(shot) && Rename(shot) &&
+            const bool wrote = fd >= 0 && ::write(fd, "png", 3) == 3 && ::ftruncate(fd, 1) == 0 &&
+                               ::close(fd) == 0;
+            return wrote && OpenTruncating(shot) && Rename(shot) &&
                    ::unlink((shot + ".moved").constData()) == 0;
         });
         QTest::newRow("open /dev/null for writing") << Attempt([] {
             const int fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
             return fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0;
         });
-        QTest::newRow("shared memory in /dev/shm") << Attempt([] {
-            const QByteArray name =
-                "/dev/shm/corvanite-confinement-" + QByteArray::number(getpid());
-            return Create(name) && ::unlink(name.constData()) == 0;
+        QTest::newRow("the engine's connection, made before") << Attempt([] {
+            char byte = 'x';
+            return ::send(g_places.engineEnd, &byte, 1, MSG_NOSIGNAL) == 1;
+        });
+        QTest::newRow("a pair of connected sockets") << Attempt([] {
+            int pair[2];
+            return ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0;
         });
         QTest::newRow("a TCP connection to a loopback server, as a stream's") << Attempt([] {
             const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -302,6 +364,21 @@ private slots:
             QSKIP("ThreadSanitizer refuses threads after fork");
 #endif
         QCOMPARE(InConfinedChild(attempt), 1);
+    }
+
+    // A player with no memory to hand its sound over in plays it itself,
+    // and keeps what the sound server needs.
+    void soundOfItsOwn_data()
+    {
+        QTest::addColumn<Attempt>("attempt");
+        QTest::newRow("connect to a unix socket by path")
+            << Attempt([] { return ConnectUnix(g_places.socketPath); });
+        QTest::newRow("shared memory in /dev/shm") << Attempt(WriteInShm);
+    }
+    void soundOfItsOwn()
+    {
+        QFETCH(Attempt, attempt);
+        QCOMPARE(InConfinedChild(attempt, true), 1);
     }
 
 private:
