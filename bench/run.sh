@@ -205,6 +205,27 @@ done
 app=$confined_app
 s_confined=$(median < "$work/ks1") s_unconfined=$(median < "$work/ks0")
 p_confined=$(cut -d' ' -f1 "$work/k1" | median) p_unconfined=$(cut -d' ' -f1 "$work/k0" | median)
+# Sound to a PulseAudio null sink of the benchmark's own: the engine's own
+# output (the playback process hands it over in memory) against libvlc's
+# own output in the playback process, alternating run by run.
+sound_own=- sound_libvlc=-
+if command -v pulseaudio > /dev/null; then
+    mkdir -m 700 "$work/pulse-runtime"
+    XDG_RUNTIME_DIR=$work/pulse-runtime HOME=$work/home pulseaudio -n --daemonize=no \
+        --exit-idle-time=-1 --use-pid-file=no --log-level=error \
+        --load="module-null-sink sink_name=bench rate=48000" --load=module-native-protocol-unix &
+    pulse_pid=$!
+    sleep 1
+    : > "$work/so1"; : > "$work/so0"
+    i=0
+    while [ $i -lt "$runs" ]; do
+        XDG_RUNTIME_DIR=$work/pulse-runtime HOME=$work/home "$bin/bench/sound_cost" "$clip" >> "$work/so1" || true
+        XDG_RUNTIME_DIR=$work/pulse-runtime HOME=$work/home "$bin/bench/sound_cost" --libvlc "$clip" >> "$work/so0" || true
+        i=$((i + 1))
+    done
+    kill "$pulse_pid" 2> /dev/null; wait "$pulse_pid" 2> /dev/null || true
+    sound_own=$(median < "$work/so1") sound_libvlc=$(median < "$work/so0")
+fi
 set -- $(collect play_floor); p_floor=$1 m_floor=$2
 p_cvlc=- m_cvlc=- p_mpv=- m_mpv=-
 q_cvlc=-
@@ -371,6 +392,7 @@ printf '%-44s %12s %12s\n' "  its playback process: RSS / PSS (MiB)" "$(ratio "$
 printf '%-44s %12s %12s %8s\n' "page shown (animated ad): PSS, all (MiB)" "$(ratio "$w_page" 1024)" "$(ratio "$w_floor" 1024)" "$(ratio "$w_page" "$w_floor")"
 printf '%-44s %12s %12s %8s\n' "playback confined / not: start-up (ms)" "$s_confined" "$s_unconfined" "$(ratio "$s_confined" "$s_unconfined")"
 printf '%-44s %12s %12s %8s\n' "  play 10 s 1080p: CPU user+sys (s)" "$p_confined" "$p_unconfined" "$(ratio "$p_confined" "$p_unconfined")"
+printf '%-44s %12s %12s %8s\n' "play 10 s 1080p, sound ours / libvlc's (s)" "$sound_own" "$sound_libvlc" "$(ratio "$sound_own" "$sound_libvlc")"
 printf '%-44s %12s\n' "time to interactive: exec to Open dialog (ms)" "$a_tti"
 printf '%-44s %12s %12s %8s\n' "keys to Open dialog, at map / 4 s later (ms)" "$a_early" "$a_late" "$(ratio "$a_early" "$a_late")"
 printf '%-44s %12s\n' "largest UI stall in the first 3 s (ms)" "$a_stall"
