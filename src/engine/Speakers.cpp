@@ -229,8 +229,10 @@ bool Speakers::Output::Feed(std::int64_t pausedFor)
             return false;
         }
         const std::uint64_t done = offset / frameBytes;
+        // The player's numbers, which may be any.
         const std::int64_t due =
-            record.due + pausedFor + std::int64_t(done * 1000000 / format.rate);
+            corvanite::AddSaturating(corvanite::AddSaturating(record.due, pausedFor),
+                                     std::int64_t(done * 1000000 / format.rate));
         const std::uint64_t left = (payload.size() - offset) / frameBytes;
         const corvanite::SoundStep step =
             corvanite::PlanSound(due, heard, left, room / frameBytes, format.rate);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace corvanite {
 
@@ -9,6 +10,8 @@ namespace {
 
 void CopyIn(std::uint8_t* ring, std::uint64_t at, const void* from, std::size_t bytes)
 {
+    if (bytes == 0)
+        return; // from may be null
     const std::size_t start = static_cast<std::size_t>(at % kSoundRingBytes);
     const std::size_t first = std::min(bytes, kSoundRingBytes - start);
     std::memcpy(ring + start, from, first);
@@ -17,6 +20,8 @@ void CopyIn(std::uint8_t* ring, std::uint64_t at, const void* from, std::size_t 
 
 void CopyOut(const std::uint8_t* ring, std::uint64_t at, void* to, std::size_t bytes)
 {
+    if (bytes == 0)
+        return; // to may be null
     const std::size_t start = static_cast<std::size_t>(at % kSoundRingBytes);
     const std::size_t first = std::min(bytes, kSoundRingBytes - start);
     std::memcpy(to, ring + start, first);
@@ -149,24 +154,35 @@ bool SoundReader::Next(SoundRecordHeader& header, std::vector<std::uint8_t>& pay
     return true;
 }
 
+std::int64_t AddSaturating(std::int64_t a, std::int64_t b)
+{
+    std::int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<std::int64_t>::max()
+                 : std::numeric_limits<std::int64_t>::min();
+}
+
 SoundStep PlanSound(std::int64_t due, std::int64_t heard, std::uint64_t left, std::uint64_t room,
                     std::uint32_t rate)
 {
     SoundStep step;
-    const std::int64_t early = due - heard;
+    // Bounded before any product: a hostile due is any number.
+    constexpr std::int64_t kFar = 10'000'000;
+    constexpr std::int64_t kLowest = std::numeric_limits<std::int64_t>::min();
+    const std::int64_t minusHeard =
+        heard == kLowest ? std::numeric_limits<std::int64_t>::max() : -heard;
+    const std::int64_t early = std::clamp(AddSaturating(due, minusHeard), -kFar, kFar);
     const auto frames = [rate](std::int64_t us) {
         return static_cast<std::uint64_t>(us) * rate / 1000000;
     };
     if (early > kSoundSlackUs) {
-        // Bounded before the product: a hostile due is any number.
-        const std::int64_t bounded = std::min<std::int64_t>(early, 10'000'000);
-        step.silence = std::min(room, frames(bounded));
+        step.silence = std::min(room, frames(early));
         room -= step.silence;
-        if (step.silence < frames(bounded))
+        if (step.silence < frames(early))
             return step; // the gap goes on past what the server takes now
     } else if (early < -kSoundSlackUs) {
-        const std::int64_t bounded = std::min<std::int64_t>(-early, 10'000'000);
-        step.skip = std::min(left, frames(bounded));
+        step.skip = std::min(left, frames(-early));
         left -= step.skip;
     }
     step.play = std::min(left, room);

@@ -138,6 +138,10 @@ struct SoundStep
 SoundStep PlanSound(std::int64_t due, std::int64_t heard, std::uint64_t left, std::uint64_t room,
                     std::uint32_t rate);
 
+// a + b, held at the ends of the range: times from the playback process
+// are any number.
+std::int64_t AddSaturating(std::int64_t a, std::int64_t b);
+
 // The user's volume (percent, 0 to 100) as a gain on the samples: cubic,
 // as the sound server's own volume and libvlc's are.
 float SoundGain(int percent, bool mute);
