@@ -44,7 +44,7 @@ phase_end() { now=$(date +%s); echo "== $1: $((now - phase_start)) s"; phase_sta
 sanitizer_build="-DCMAKE_BUILD_TYPE=Debug -DCMAKE_UNITY_BUILD=ON -DCMAKE_CXX_FLAGS_DEBUG=-g1"
 cmake -S . -B build-asan -G Ninja $sanitizer_build -DCORVANITE_SANITIZE=address
 cmake --build build-asan -j "$jobs" --target asan_targets
-run_x ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "teardown|fuzz"
+run_x ctest --test-dir build-asan --output-on-failure -j "$jobs" -L "teardown|fuzz|sound"
 phase_end "AddressSanitizer build and tests"
 
 # Qt WebEngine is left out of this build: Chromium cannot run under it.

@@ -269,6 +269,13 @@ bool StartPlayer(const std::string& named, PlayerLink& link)
     for (char** each = environ; *each; ++each)
         if (KeptForPlayer(*each, link.sound >= 0))
             environment.push_back(*each);
+    // libvlc loads its sound server's client as it makes its media player,
+    // before the sound is handed over: with no runtime folder it would try
+    // to make one in the temporary folder, which it may not, and say so.
+    // Its own folder stands in, with no server in it.
+    std::string runtime = "PULSE_RUNTIME_PATH=" + link.folder;
+    if (link.sound >= 0 && !link.folder.empty())
+        environment.push_back(runtime.data());
     environment.push_back(nullptr);
     pid_t pid = 0;
     const int error =

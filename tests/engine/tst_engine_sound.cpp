@@ -6,15 +6,23 @@
 #include "test_support.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest>
 #include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
 #include <mutex>
+#include <unistd.h>
 
 using testsupport::MediaPath;
 using testsupport::SinkRecorder;
 
-namespace {
+// Named: the test's class holds one (an unnamed one warns in a unity build).
+namespace soundtest {
 
 // When the last picture was told, on the engine's reader thread, and how
 // many have been.
@@ -55,7 +63,9 @@ constexpr int kBeepThreshold = 2000;
 constexpr std::int64_t kTypicalUs = 20000;
 constexpr std::int64_t kEachUs = 45000;
 
-} // namespace
+} // namespace soundtest
+
+using namespace soundtest;
 
 class TstEngineSound : public QObject
 {
@@ -203,6 +213,11 @@ private slots:
         qInfo("beep less flash, ms: libvlc's own %s; the engine's %s", qPrintable(Shown(theirs)),
               qPrintable(Shown(ours)));
         QVERIFY2(theirs.size() >= 3 && ours.size() >= 3, "too few flashes");
+        // Every flash has its beep (a second apart, so within half of one).
+        for (const std::int64_t offset : theirs)
+            QVERIFY2(std::llabs(offset) < 500000, qPrintable(Shown(theirs)));
+        for (const std::int64_t offset : ours)
+            QVERIFY2(std::llabs(offset) < 500000, qPrintable(Shown(ours)));
         const std::int64_t difference = Median(ours) - Median(theirs);
         QVERIFY2(std::llabs(difference) <= kTypicalUs, qPrintable(QString::number(difference)));
         for (const std::int64_t offset : ours)
@@ -272,6 +287,71 @@ private slots:
         const std::int64_t again = SinkRecorder::Now();
         QTest::qWait(400);
         QVERIFY(recorder.Peak(again, SinkRecorder::Now()) > 3000);
+    }
+
+    // The server ends while the film plays: it plays on, silent; the next
+    // media's sound finds the server once it is back.
+    void aServerThatEndsIsFoundAgain()
+    {
+        Open(MediaPath("sound.mp4"));
+        m_engine->Play();
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > 500, 20000);
+        m_server.Stop();
+        const MediaTime at = m_engine->GetTime();
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > at + 1000, 10000);
+        QVERIFY(m_server.Start());
+        SinkRecorder recorder;
+        QVERIFY(recorder.Recording());
+        Open(MediaPath("sound.mp4"));
+        m_engine->Play();
+        // Heard within seconds: a connection, a stream, a settled latency.
+        QElapsedTimer clock;
+        clock.start();
+        int peak = 0;
+        while (peak <= 3000 && clock.elapsed() < 10000) {
+            const std::int64_t from = SinkRecorder::Now();
+            QTest::qWait(250);
+            peak = recorder.Peak(from, SinkRecorder::Now());
+        }
+        QVERIFY2(peak > 3000, qPrintable(QString::number(peak)));
+    }
+
+    // No sound server at all: the film plays, silently, and nothing is said.
+    void silentWithoutAServer()
+    {
+        m_server.Stop();
+        const auto restart = qScopeGuard([this] { QVERIFY(m_server.Start()); });
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        const QByteArray said = QFile::encodeName(dir.filePath("stderr"));
+        const int file = ::open(said.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        QVERIFY(saved >= 0 && file >= 0 && ::dup2(file, 2) == 2);
+        ::close(file);
+        {
+            const auto back = qScopeGuard([saved] {
+                std::fflush(stderr);
+                ::dup2(saved, 2);
+                ::close(saved);
+            });
+            m_engine = std::make_unique<CMediaEngine>();
+            Open(MediaPath("sound.mp4"));
+            m_engine->Play();
+            QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > 1500, 20000);
+            QCOMPARE(m_engine->GetVolume(), 100);
+            m_engine->SetVolume(30);
+            QCOMPARE(m_engine->GetVolume(), 30);
+            m_engine.reset();
+        }
+        QFile told(dir.filePath("stderr"));
+        QVERIFY(told.open(QIODevice::ReadOnly));
+        // What libvlc says at each start whatever the sound (its arguments)
+        // may be there; nothing of the sound.
+        const QString text = QString::fromUtf8(told.readAll());
+        const QRegularExpression sound("audio|sound|pulse|alsa",
+                                       QRegularExpression::CaseInsensitiveOption);
+        QVERIFY2(!text.contains(sound), qPrintable(text));
     }
 };
 

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <pulse/error.h>
 #include <pulse/simple.h>
+#include <csignal>
+#include <sys/prctl.h>
 #include <time.h>
 
 namespace testsupport {
@@ -30,14 +32,23 @@ bool SoundServer::Start()
                             QString("--load=module-null-sink sink_name=%1 rate=48000").arg(kSink),
                             "--load=module-native-protocol-unix", "--load=module-always-sink"});
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // It ends with the test, however the test ends: left running, it would
+    // hold the test's output open, and ctest would wait on it.
+    m_process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_process.start();
     if (!m_process.waitForStarted(5000))
         return false;
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 10000) {
-        if (QFileInfo::exists(socket) && QProcess::execute("pactl", {"info"}) == 0)
-            return true;
+        if (QFileInfo::exists(socket)) {
+            QProcess info;
+            info.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            info.start("pactl", {"info"});
+            if (info.waitForFinished(5000) && info.exitStatus() == QProcess::NormalExit &&
+                info.exitCode() == 0)
+                return true;
+        }
         if (m_process.state() != QProcess::Running)
             return false;
         QThread::msleep(50);
@@ -71,8 +82,16 @@ SinkRecorder::SinkRecorder() : m_thread([this] { Run(); })
         QThread::msleep(10);
     // An idle null sink plays in blocks of 2 s, and takes the recording's
     // low latency only once the block it plays ends: until then what it
-    // plays reaches the monitor late.
+    // plays reaches the monitor late, in bursts. Settled once the last
+    // 500 ms of sound came over at least 400 ms.
+    const auto settled = [this] {
+        std::lock_guard<std::mutex> guard(m_lock);
+        const std::size_t n = m_chunkEnds.size();
+        return n > 100 && m_chunkEnds[n - 1] - m_chunkEnds[n - 101] >= 400000;
+    };
     QThread::msleep(2500);
+    while (m_recording && !settled() && clock.elapsed() < 10000)
+        QThread::msleep(50);
 }
 
 std::int64_t SinkRecorder::TimeOf(std::size_t sample) const
