@@ -268,22 +268,19 @@ private slots:
     void confinedWhileItPlays()
     {
         // The session's addresses stay with the engine.
-        const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-        const auto restore = qScopeGuard([bus] {
-            if (bus.isNull())
-                qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-            else
-                qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
-        });
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent-corvanite-bus");
-        const QByteArray server = qgetenv("PULSE_SERVER");
-        const auto restoreServer = qScopeGuard([server] {
-            if (server.isNull())
-                qunsetenv("PULSE_SERVER");
-            else
-                qputenv("PULSE_SERVER", server);
-        });
-        qputenv("PULSE_SERVER", "unix:/nonexistent-corvanite-sound");
+        const auto pretend = [](const char* name, const char* value) {
+            const QByteArray was = qgetenv(name);
+            qputenv(name, value);
+            return qScopeGuard([name, was] {
+                if (was.isNull())
+                    qunsetenv(name);
+                else
+                    qputenv(name, was);
+            });
+        };
+        const auto bus =
+            pretend("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent-corvanite-bus");
+        const auto sound = pretend("PULSE_SERVER", "unix:/nonexistent-corvanite-sound");
         auto engine = Engine(CORVANITE_PLAYER_PROGRAM);
         Play(*engine, MediaPath("long.mp4"));
         QTRY_VERIFY_WITH_TIMEOUT(Record::The().Time() > 300, 20000);
