@@ -106,6 +106,7 @@ struct Speakers::Output
 
 void Speakers::Output::Connect()
 {
+    DropStream();
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
     if (timer) {
         api->time_free(timer);
