@@ -7,6 +7,7 @@
 
 #if defined(__linux__) && defined(CORVANITE_HAVE_SECCOMP)
 #include <cerrno>
+#include <fcntl.h>
 #include <sched.h>
 #include <seccomp.h>
 #include <sys/ioctl.h>
@@ -71,6 +72,21 @@ bool Narrow(bool soundOfItsOwn)
     const scmp_datum_t self = static_cast<scmp_datum_t>(getpid());
     for (const char* name : {"kill", "tgkill", "rt_sigqueueinfo", "rt_tgsigqueueinfo"})
         made = Refuse(filter, name, EPERM, 1, SCMP_A0(SCMP_CMP_NE, self)) && made;
+    // Nor through a descriptor's owner, to whom the kernel sends SIGIO.
+    for (const unsigned long command : {F_SETOWN, F_SETOWN_EX})
+        made = Refuse(filter, "fcntl", EPERM, 1, SCMP_A1(SCMP_CMP_EQ, command)) && made;
+    // A file opened for reading only and truncated as it opens: Landlock
+    // before version 3 (Debian 12's 6.1) sees a read, whatever the file.
+    // Opens for writing are Landlock's to refuse or allow. openat2 takes
+    // its flags in memory: refused as missing, glibc opens with openat.
+    const scmp_datum_t readTruncating = O_ACCMODE | O_TRUNC;
+    made = Refuse(filter, "openat", EPERM, 1,
+                  SCMP_A2(SCMP_CMP_MASKED_EQ, readTruncating, O_RDONLY | O_TRUNC)) &&
+           made;
+    made = Refuse(filter, "open", EPERM, 1,
+                  SCMP_A1(SCMP_CMP_MASKED_EQ, readTruncating, O_RDONLY | O_TRUNC)) &&
+           made;
+    made = Refuse(filter, "openat2", ENOSYS) && made;
     // Sockets of the network only: streams keep theirs, and the engine's
     // connection was made before. A socketpair reaches no one.
     if (!soundOfItsOwn)

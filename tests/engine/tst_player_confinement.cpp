@@ -89,6 +89,12 @@ bool OpenTruncating(const QByteArray& path)
     const int fd = ::open(path.constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     return fd >= 0 && ::close(fd) == 0;
 }
+// Linux truncates on O_TRUNC whatever the access asked for.
+bool OpenToReadTruncating(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_TRUNC | O_CLOEXEC);
+    return fd >= 0 && ::close(fd) == 0;
+}
 bool Rename(const QByteArray& path)
 {
     return ::rename(path.constData(), (path + ".moved").constData()) == 0;
@@ -206,6 +212,8 @@ private slots:
                 << Attempt([file] { return Truncate(g_places.*file); });
             QTest::newRow(name + ": open a file truncating it")
                 << Attempt([file] { return OpenTruncating(g_places.*file); });
+            QTest::newRow(name + ": open a file to read, truncating it")
+                << Attempt([file] { return OpenToReadTruncating(g_places.*file); });
             QTest::newRow(name + ": rename a file")
                 << Attempt([file] { return Rename(g_places.*file); });
             QTest::newRow(name + ": remove a file")
@@ -214,6 +222,17 @@ private slots:
         rows("HOME", &Places::home);
         rows("/tmp", &Places::tmp);
         rows("the media's folder", &Places::media);
+        // In its own folder, where Landlock lets it write: the filter alone.
+        QTest::newRow("its own folder: open a file to read, truncating it") << Attempt([] {
+            const QByteArray own = g_places.privateFolder + "/kept";
+            const int fd = ::open(own.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+            return fd >= 0 && ::write(fd, "x", 1) == 1 && ::close(fd) == 0 &&
+                   OpenToReadTruncating(own);
+        });
+        QTest::newRow("openat2") << Attempt([] {
+            return ::syscall(SYS_openat2, AT_FDCWD, "/dev/null", nullptr, 0) != -1 ||
+                   errno != ENOSYS;
+        });
         QTest::newRow("execve /bin/sh") << Attempt([] {
             char sh[] = "/bin/sh";
             char flag[] = "-c";
@@ -246,6 +265,11 @@ private slots:
         });
         QTest::newRow("a signal to a sibling")
             << Attempt([] { return ::kill(g_places.sibling, SIGCONT) == 0; });
+        QTest::newRow("a sibling as a socket's owner, to be sent SIGIO") << Attempt([] {
+            int pair[2];
+            return ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0 &&
+                   ::fcntl(pair[0], F_SETOWN, g_places.sibling) == 0;
+        });
         QTest::newRow("a signal to its process group") << Attempt([] { return ::kill(0, 0) == 0; });
         QTest::newRow("io_uring_setup") << Attempt([] {
             char params[120] = {};
