@@ -19,6 +19,10 @@ bool HasUrlScheme(std::u16string_view text);
 // units, else "..." and the last 80 code units (a cut may split a surrogate pair).
 std::u16string MediaTitle(std::u16string_view text);
 
+// Whether text starts with prefix, ASCII letters of text in either case;
+// prefix is given in lower case ("file://").
+bool StartsWithNoCase(std::string_view text, std::string_view prefix);
+
 // The value of a hexadecimal digit of either case, or -1 for any other char.
 int HexDigitValue(char c);
 

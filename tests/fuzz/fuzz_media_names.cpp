@@ -11,22 +11,6 @@
 #include <string>
 #include <string_view>
 
-namespace {
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string name(reinterpret_cast<const char*>(data), size);
@@ -37,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A bare path is its own file; an address names a file only as file:.
     if (!scheme)
         FUZZ_CHECK(file == name);
-    else if (!StartsWithNoCase(name, "file://"))
+    else if (!corvanite::StartsWithNoCase(name, "file://"))
         FUZZ_CHECK(file.empty());
     // libvlc opens a file: address without its query and fragment: neither
     // may reach the name checked, but through an escape.
