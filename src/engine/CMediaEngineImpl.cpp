@@ -79,8 +79,9 @@ CMediaEngineImpl::CMediaEngineImpl(const EngineLimits& limits, std::string progr
     // libvlc in the player, at libvlc's.
     if (!limits.libvlcSound)
         m_speakers = std::make_unique<Speakers>();
-    m_ownSound = m_speakers && m_speakers->MemoryFd() >= 0;
-    if (m_ownSound) {
+    if (m_speakers && m_speakers->MemoryFd() < 0)
+        m_speakers.reset(); // no memory to hand the sound over in
+    if (m_speakers) {
         m_volume = 100;
         m_mute = false;
     }
@@ -240,7 +241,7 @@ void CMediaEngineImpl::Start(std::unique_lock<std::mutex>& lock)
 {
     PlayerLink link;
     link.pictures = m_pictureMemory ? m_picturesFd : -1;
-    if (m_ownSound) {
+    if (m_speakers) {
         link.sound = m_speakers->MemoryFd();
         link.soundWake = m_speakers->WakeFd();
     }
@@ -452,9 +453,9 @@ void CMediaEngineImpl::OnReply(const player::Reply& reply, unsigned generation)
             m_inFlight.reset();
             break;
         case player::Kind::Reading:
-            if ((reply.read & player::kReadVolume) && !Waiting(player::Verb::Volume) && !m_ownSound)
+            if ((reply.read & player::kReadVolume) && !Waiting(player::Verb::Volume) && !m_speakers)
                 m_volume = reply.volume;
-            if ((reply.read & player::kReadMute) && !Waiting(player::Verb::Mute) && !m_ownSound)
+            if ((reply.read & player::kReadMute) && !Waiting(player::Verb::Mute) && !m_speakers)
                 m_mute = reply.mute;
             if (reply.serial == m_serial) {
                 if (reply.read & player::kReadTime)
@@ -699,7 +700,7 @@ void CMediaEngineImpl::SetMute(bool mute)
     if (m_unavailable)
         return;
     m_mute = mute;
-    if (m_ownSound) {
+    if (m_speakers) {
         m_speakers->SetMute(mute);
         return;
     }
@@ -710,7 +711,7 @@ void CMediaEngineImpl::SetMute(bool mute)
 bool CMediaEngineImpl::GetMute()
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    if (!m_ownSound)
+    if (!m_speakers)
         Refresh(lock, player::kReadMute);
     return m_mute;
 }
@@ -718,7 +719,7 @@ bool CMediaEngineImpl::GetMute()
 int CMediaEngineImpl::GetVolume()
 {
     std::unique_lock<std::mutex> lock(m_lock);
-    if (!m_ownSound)
+    if (!m_speakers)
         Refresh(lock, player::kReadVolume);
     return m_volume;
 }
@@ -730,7 +731,7 @@ void CMediaEngineImpl::SetVolume(int volume)
     if (m_unavailable)
         return;
     m_volume = bounded;
-    if (m_ownSound) {
+    if (m_speakers) {
         m_speakers->SetVolume(bounded);
         return;
     }

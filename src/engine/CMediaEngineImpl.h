@@ -132,10 +132,10 @@ private:
     int m_picturesFd = -1;
     void* m_pictureMemory = nullptr;
     std::unique_ptr<corvanite::PictureReader> m_pictureReader;
-    // The sound's output, the engine's for its whole life: volume and mute
-    // are its own (m_ownSound), set at once, never a player's round trip.
+    // The sound's output, the engine's for its whole life, or none (libvlc
+    // plays the sound in the player): while there is one, volume and mute
+    // are its own, set at once, never a player's round trip.
     std::unique_ptr<Speakers> m_speakers;
-    bool m_ownSound = false;
     std::deque<player::Command> m_pending;
     std::optional<player::Command> m_inFlight;
     Clock::time_point m_sentAt;

@@ -225,11 +225,16 @@ bool StartPlayer(const std::string& named, PlayerLink& link)
             if (fd >= 0)
                 close(fd);
     };
-    constexpr int kFirstShared = 3;
-    int next = kFirstShared;
-    for (const int fd : shared)
-        if (fd >= 0)
-            posix_spawn_file_actions_adddup2(&files, fd, next++);
+    static const char* const kFlags[] = {"--pictures", "--sound", "--sound-wake"};
+    std::vector<std::string> flags;
+    std::vector<std::string> numbers;
+    int next = 3;
+    for (std::size_t i = 0; i < std::size(shared); ++i)
+        if (shared[i] >= 0) {
+            flags.emplace_back(kFlags[i]);
+            numbers.push_back(std::to_string(next));
+            posix_spawn_file_actions_adddup2(&files, shared[i], next++);
+        }
     // Nothing else of ours: a descriptor some library opened without
     // CLOEXEC (a connection, a file) is not the player's to hold.
     posix_spawn_file_actions_addclosefrom_np(&files, next);
@@ -248,15 +253,6 @@ bool StartPlayer(const std::string& named, PlayerLink& link)
                              POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     // Its folder, made here so that the player never makes one itself.
     link.folder = corvanite::MakePrivateFolder();
-    static const char* const kFlags[] = {"--pictures", "--sound", "--sound-wake"};
-    std::vector<std::string> numbers;
-    std::vector<std::string> flags;
-    next = kFirstShared;
-    for (std::size_t i = 0; i < std::size(shared); ++i)
-        if (shared[i] >= 0) {
-            flags.emplace_back(kFlags[i]);
-            numbers.push_back(std::to_string(next++));
-        }
     std::string folderFlag = "--folder";
     std::vector<char*> argv = {const_cast<char*>(program.c_str())};
     if (!link.folder.empty())

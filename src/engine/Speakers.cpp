@@ -66,6 +66,8 @@ struct Speakers::Output
     std::int64_t unsettledSince = 0; // µs; 0: the latency told is believed
 
     void Connect();
+    // The stream, the timer and the context go (the loop locked).
+    void Disconnect();
     void DropStream();
     // The stream for format: 1 ready, 0 on its way, -1 none to be had.
     int Ready();
@@ -104,11 +106,11 @@ struct Speakers::Output
     }
 };
 
-void Speakers::Output::Connect()
+void Speakers::Output::Disconnect()
 {
     DropStream();
-    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
     if (timer) {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
         api->time_free(timer);
         timer = nullptr;
         armed = false;
@@ -117,7 +119,14 @@ void Speakers::Output::Connect()
         pa_context_set_state_callback(context, nullptr, nullptr);
         pa_context_disconnect(context);
         pa_context_unref(context);
+        context = nullptr;
     }
+}
+
+void Speakers::Output::Connect()
+{
+    Disconnect();
+    pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
     pa_proplist* about = pa_proplist_new();
     pa_proplist_sets(about, PA_PROP_APPLICATION_NAME, "Corvanite");
     pa_proplist_sets(about, PA_PROP_APPLICATION_ICON_NAME, "corvanite");
@@ -154,11 +163,11 @@ int Speakers::Output::Ready()
     if (stream && (streamFormat.rate != format.rate || streamFormat.channels != format.channels))
         DropStream();
     if (!stream) {
-        pa_sample_spec spec{};
-        spec.format = PA_SAMPLE_S16NE;
-        spec.rate = format.rate;
-        spec.channels = static_cast<std::uint8_t>(format.channels);
-        stream = pa_stream_new(context, "Corvanite", &spec, nullptr);
+        pa_sample_spec samples{};
+        samples.format = PA_SAMPLE_S16NE;
+        samples.rate = format.rate;
+        samples.channels = static_cast<std::uint8_t>(format.channels);
+        stream = pa_stream_new(context, "Corvanite", &samples, nullptr);
         if (!stream)
             return -1;
         streamFormat = format;
@@ -167,11 +176,12 @@ int Speakers::Output::Ready()
         pa_stream_set_latency_update_callback(stream, &OnStream, this);
         pa_buffer_attr wanted{};
         wanted.maxlength = static_cast<std::uint32_t>(-1);
-        wanted.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kQueuedUs, &spec));
-        // Playing starts with the first request's worth: a server that asks
-        // for less than a whole buffer at first would otherwise wait for it.
-        wanted.prebuf = wanted.minreq;
-        wanted.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestUs, &spec));
+        wanted.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kQueuedUs, &samples));
+        wanted.minreq = static_cast<std::uint32_t>(pa_usec_to_bytes(kRequestUs, &samples));
+        // No prebuffering: playing starts with the first frame written (the
+        // due times say when that is), and a server that asks for less than
+        // a whole buffer at first does not wait for the rest.
+        wanted.prebuf = 0;
         wanted.fragsize = static_cast<std::uint32_t>(-1);
         const auto flags = static_cast<pa_stream_flags_t>(
             PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
@@ -180,10 +190,10 @@ int Speakers::Output::Ready()
             return -1;
         }
     }
-    const pa_stream_state_t state2 = pa_stream_get_state(stream);
-    if (state2 == PA_STREAM_READY)
+    const pa_stream_state_t streamState = pa_stream_get_state(stream);
+    if (streamState == PA_STREAM_READY)
         return 1;
-    if (PA_STREAM_IS_GOOD(state2))
+    if (PA_STREAM_IS_GOOD(streamState))
         return 0;
     DropStream();
     return -1;
@@ -304,12 +314,13 @@ void Speakers::Output::Service()
             format = {};
             if (payload.size() == sizeof format)
                 std::memcpy(&format, payload.data(), sizeof format);
-            if (!corvanite::IsSoundFormat(format))
-                format = {};
+            if (!corvanite::IsSoundFormat(format)) {
+                format = {}; // its samples are dropped
+                continue;
+            }
             // A new media's sound: a server that failed or was not there
             // may be there now.
-            if (corvanite::IsSoundFormat(format) && !reconnecting &&
-                (!context || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))) {
+            if (!reconnecting && (!context || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))) {
                 // Later on the loop: this may be the old context's callback.
                 reconnecting = true;
                 pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
@@ -359,18 +370,11 @@ Speakers::~Speakers()
     if (out.loop) {
         pa_threaded_mainloop_lock(out.loop);
         out.closing = true;
-        out.DropStream();
-        if (out.context) {
-            pa_context_set_state_callback(out.context, nullptr, nullptr);
-            pa_context_disconnect(out.context);
-            pa_context_unref(out.context);
-            out.context = nullptr;
-        }
-        pa_mainloop_api* api = pa_threaded_mainloop_get_api(out.loop);
-        if (out.woken)
+        out.Disconnect();
+        if (out.woken) {
+            pa_mainloop_api* api = pa_threaded_mainloop_get_api(out.loop);
             api->io_free(out.woken);
-        if (out.timer)
-            api->time_free(out.timer);
+        }
         pa_threaded_mainloop_unlock(out.loop);
         pa_threaded_mainloop_stop(out.loop);
         pa_threaded_mainloop_free(out.loop);
@@ -390,6 +394,16 @@ int Speakers::MemoryFd() const
 int Speakers::WakeFd() const
 {
     return m_output->loop ? m_output->wake : -1;
+}
+
+void Speakers::SetVolume(int percent)
+{
+    m_output->volume = percent;
+}
+
+void Speakers::SetMute(bool mute)
+{
+    m_output->mute = mute;
 }
 
 #else
@@ -413,19 +427,5 @@ int Speakers::WakeFd() const
 
 void Speakers::SetVolume(int) {}
 void Speakers::SetMute(bool) {}
-
-#endif
-
-#if defined(CORVANITE_HAVE_PULSE)
-
-void Speakers::SetVolume(int percent)
-{
-    m_output->volume = percent;
-}
-
-void Speakers::SetMute(bool mute)
-{
-    m_output->mute = mute;
-}
 
 #endif

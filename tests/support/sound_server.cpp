@@ -5,10 +5,10 @@
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <pulse/error.h>
 #include <pulse/simple.h>
-#include <csignal>
 #include <sys/prctl.h>
 #include <time.h>
 
@@ -109,17 +109,17 @@ SinkRecorder::~SinkRecorder()
 
 void SinkRecorder::Run()
 {
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_S16NE;
-    spec.rate = kRate;
-    spec.channels = 1;
+    pa_sample_spec samples{};
+    samples.format = PA_SAMPLE_S16NE;
+    samples.rate = kRate;
+    samples.channels = 1;
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<std::uint32_t>(-1);
     attributes.fragsize = kChunk * 2;
     int error = 0;
     const std::string monitor = std::string(SoundServer::kSink) + ".monitor";
     pa_simple* source = pa_simple_new(nullptr, "corvanite-test", PA_STREAM_RECORD, monitor.c_str(),
-                                      "monitor", &spec, nullptr, &attributes, &error);
+                                      "monitor", &samples, nullptr, &attributes, &error);
     if (!source)
         return;
     m_recording = true;
