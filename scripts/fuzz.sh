@@ -12,7 +12,7 @@ shift
 root=$(cd "$(dirname "$0")/.." && pwd)
 cxx=${CXX_FUZZ:-clang++}
 command -v "$cxx" > /dev/null || { echo "fuzz.sh: no $cxx (apt-get install clang)"; exit 1; }
-targets=${*:-"player_protocol page_protocol line_framing media_names snapshot_checks sound_ring"}
+targets=${*:-"player_protocol page_protocol line_framing media_names snapshot_checks sound_ring picture_share"}
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvanite-fuzz.XXXXXX")
 count=$(echo $targets | wc -w)
 each=$((seconds / count))

@@ -70,9 +70,12 @@ void CCorvaniteDlg::TakeEngineEvents()
         const EngineEvent& event = events[i];
         if (event.type == kEnginePicture) {
             corvanite::PictureView picture;
-            if (m_engine.TakePicture(picture)) {
+            const corvanite::PictureTake taken = m_engine.TakePicture(picture);
+            if (taken == corvanite::PictureTake::Fresh) {
                 m_staticVideo->Show(picture);
                 m_playback.ReportPicture();
+            } else if (taken == corvanite::PictureTake::Lost) {
+                m_staticVideo->Clear();
             }
             continue;
         }

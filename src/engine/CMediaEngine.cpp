@@ -64,7 +64,7 @@ void CMediaEngine::SetVideoSize(int width, int height)
     m_impl->SetVideoSize(width, height);
 }
 
-bool CMediaEngine::TakePicture(corvanite::PictureView& picture)
+corvanite::PictureTake CMediaEngine::TakePicture(corvanite::PictureView& picture)
 {
     return m_impl->TakePicture(picture);
 }

@@ -89,9 +89,10 @@ public:
     void SetVideoSize(int width, int height);
     // On the UI thread, after kEnginePicture: the newest picture of the
     // media opened last, while it is not stopped. Its pixels stay as they are
-    // until the next call, and in memory until the engine ends; false when
-    // there is none newer, leaving the last one as it was.
-    bool TakePicture(corvanite::PictureView& picture);
+    // until the next call, and in memory until the engine ends. Kept when
+    // there is none newer (or it is of other media), leaving the last one as
+    // it was; Lost when the last one may be drawn over and must not be shown.
+    corvanite::PictureTake TakePicture(corvanite::PictureView& picture);
     // Attaches the events above to one callback; a second call replaces the first.
     void AttachEvent(EngineCallback callback, void* userData);
     // Detaches them. Returns only once no callback is running, so whatever the

@@ -595,15 +595,22 @@ void CMediaEngineImpl::SetVideoSize(int width, int height)
     Queue(lock, Make(player::Verb::Size, size));
 }
 
-bool CMediaEngineImpl::TakePicture(corvanite::PictureView& picture)
+corvanite::PictureTake CMediaEngineImpl::TakePicture(corvanite::PictureView& picture)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    corvanite::PictureView taken;
-    if (!m_pictureReader || !m_pictureReader->Take(taken) || !m_showing ||
-        taken.header.serial != m_serial)
-        return false;
-    picture = taken;
-    return true;
+    if (!m_pictureReader)
+        return corvanite::PictureTake::Kept;
+    // Only a picture of what plays now: one of media before, or drawn as a
+    // stop was made, goes back to the player unseen.
+    if (!m_showing)
+        return m_pictureReader->Take(
+            picture, [](const corvanite::PictureHeader&, const void*) { return false; });
+    return m_pictureReader->Take(
+        picture,
+        [](const corvanite::PictureHeader& header, const void* serial) {
+            return header.serial == *static_cast<const std::uint32_t*>(serial);
+        },
+        &m_serial);
 }
 
 void CMediaEngineImpl::AttachEvent(EngineCallback callback, void* userData)
@@ -625,8 +632,12 @@ void CMediaEngineImpl::Play()
     {
         std::unique_lock<std::mutex> lock(m_lock);
         if (!m_intent.refused) {
-            if (!m_intent.media.empty())
+            if (!m_intent.media.empty()) {
                 m_intent.want = Want::Playing;
+                // Back into playing without a new open (after a stop): its
+                // pictures carry the stop's serial, which is m_serial.
+                m_showing = true;
+            }
             Queue(lock, Make(player::Verb::Play));
             return;
         }

@@ -39,7 +39,7 @@ public:
 
     void SetHwnd(NativeWindowId window);
     void SetVideoSize(int width, int height);
-    bool TakePicture(corvanite::PictureView& picture);
+    corvanite::PictureTake TakePicture(corvanite::PictureView& picture);
     void AttachEvent(EngineCallback callback, void* userData);
     void DetachEvent();
     void Play();
@@ -125,7 +125,8 @@ private:
     std::condition_variable m_changed; // any of the below changed
     Intent m_intent;
     std::uint32_t m_serial = 0; // of the last open: events of earlier media are dropped
-    // Pictures are of the media opened last, until it is stopped.
+    // Pictures are of the media opened last, from its open or a play until
+    // it is stopped.
     bool m_showing = false;
     // The memory every player draws into, the engine's for its whole life;
     // the reader is the UI thread's (TakePicture), under m_lock.

@@ -69,25 +69,43 @@ PictureReader::PictureReader(void* memory)
     m_control->front.store(m_front, std::memory_order_release);
 }
 
-bool PictureReader::Take(PictureView& view)
+PictureTake PictureReader::Take(PictureView& view, Accept accept, const void* context)
 {
-    if (!(m_control->middle.load(std::memory_order_acquire) & kFresh))
-        return false;
-    const std::uint32_t slot =
-        m_control->middle.exchange(m_front, std::memory_order_acq_rel) & ~kFresh;
-    if (slot >= kPictureSlots)
-        return false;
-    m_front = slot;
-    m_control->front.store(m_front, std::memory_order_release);
-    // One copy of the header, bounded before use: the writer may change the
-    // memory at any moment.
-    PictureHeader header;
-    std::memcpy(&header, &m_control->headers[slot], sizeof header);
-    if (!IsSoundPicture(header))
-        return false;
-    view.header = header;
-    view.pixels = SlotPixels(const_cast<std::uint8_t*>(m_base), slot);
-    return true;
+    // A few rounds at most: a writer that hands over again while a refused
+    // picture goes back is met with its newer one.
+    for (int round = 0; round < 4; ++round) {
+        if (!(m_control->middle.load(std::memory_order_acquire) & kFresh))
+            return round == 0 ? PictureTake::Kept : PictureTake::Lost;
+        const std::uint32_t held = m_front;
+        const std::uint32_t slot =
+            m_control->middle.exchange(held, std::memory_order_acq_rel) & ~kFresh;
+        if (slot < kPictureSlots) {
+            // One copy of the header, bounded before use: the writer may
+            // change the memory at any moment.
+            PictureHeader header;
+            std::memcpy(&header, &m_control->headers[slot], sizeof header);
+            if (IsSoundPicture(header) && (!accept || accept(header, context))) {
+                m_front = slot;
+                m_control->front.store(m_front, std::memory_order_release);
+                view.header = header;
+                view.pixels = SlotPixels(const_cast<std::uint8_t*>(m_base), slot);
+                return PictureTake::Fresh;
+            }
+            // Refused: the writer gets that slot back in place of the held
+            // one, unless it handed over again meanwhile.
+            std::uint32_t expected = held;
+            if (m_control->middle.compare_exchange_strong(expected, slot,
+                                                          std::memory_order_acq_rel))
+                return round == 0 ? PictureTake::Kept : PictureTake::Lost;
+            // It did, and now draws in the held slot: the refused one is ours.
+            m_front = slot;
+            m_control->front.store(m_front, std::memory_order_release);
+            continue;
+        }
+        // A word out of range (a hostile writer): the held slot is given.
+        return PictureTake::Lost;
+    }
+    return PictureTake::Lost;
 }
 
 PictureSize FitPicture(std::uint32_t areaWidth, std::uint32_t areaHeight, std::uint32_t aspectWidth,

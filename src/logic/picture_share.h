@@ -83,6 +83,14 @@ private:
     std::uint32_t m_back;
 };
 
+// What a Take did to the picture the reader holds.
+enum class PictureTake
+{
+    Kept,  // nothing new, or the new one refused: the held picture stays as it was
+    Fresh, // the view is the newest picture, now held
+    Lost,  // the writer is drawing in the slot of the view the caller has: drop it
+};
+
 // The window's end, on its UI thread.
 class PictureReader
 {
@@ -90,9 +98,13 @@ public:
     // memory: kPictureShareBytes, mapped shared; the reader writes only
     // the hand-over's words. Made before any writer.
     explicit PictureReader(void* memory);
-    // The newest picture, if one came since the last Take and it is sound;
-    // false leaves what the reader held as it was.
-    bool Take(PictureView& view);
+    // Whether a sound picture is wanted (the media it shows is the one that
+    // plays); null wants every one.
+    using Accept = bool (*)(const PictureHeader& header, const void* context);
+    // The newest picture, if one came since the last Take, it is sound and
+    // it is accepted. A refused one goes back to the writer, and the held
+    // one stays held.
+    PictureTake Take(PictureView& view, Accept accept = nullptr, const void* context = nullptr);
 
 private:
     const std::uint8_t* m_base;

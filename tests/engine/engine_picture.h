@@ -18,7 +18,7 @@ inline std::string PictureAsPng(CMediaEngine& engine, int timeoutMs = 10000)
     QElapsedTimer clock;
     clock.start();
     corvanite::PictureView picture;
-    while (!engine.TakePicture(picture)) {
+    while (engine.TakePicture(picture) != corvanite::PictureTake::Fresh) {
         if (clock.elapsed() > timeoutMs)
             return {};
         QTest::qWait(20);

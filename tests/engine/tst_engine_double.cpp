@@ -89,13 +89,13 @@ private slots:
         QCOMPARE(drawn.height, 180u);
         QTRY_COMPARE(pictures(), 1);
         corvanite::PictureView picture;
-        QVERIFY(engine.TakePicture(picture));
+        QCOMPARE(engine.TakePicture(picture), corvanite::PictureTake::Fresh);
         QCOMPARE(picture.header.width, 320u);
         QCOMPARE(picture.header.height, 180u);
         std::uint32_t pixel = 0;
         std::memcpy(&pixel, picture.pixels + picture.header.pitch * 100 + 4 * 200, 4);
         QCOMPARE(pixel & 0xffffff, 0x336699u);
-        QVERIFY(!engine.TakePicture(picture)); // none newer
+        QVERIFY(engine.TakePicture(picture) != corvanite::PictureTake::Fresh); // none newer
         // A new size takes effect at libvlc's next output.
         engine.SetVideoSize(640, 360);
         QCOMPARE(fakevlc::drawPicture(1280, 720, 0).width, 640u);
@@ -103,15 +103,45 @@ private slots:
         engine.Stop();
         fakevlc::drawPicture(1280, 720, 0xffffff);
         QTest::qWait(100);
-        QVERIFY(!engine.TakePicture(picture));
+        QVERIFY(engine.TakePicture(picture) != corvanite::PictureTake::Fresh);
         engine.OpenMedia(u"/tmp/b.mp4");
-        QVERIFY(!engine.TakePicture(picture));
+        QVERIFY(engine.TakePicture(picture) != corvanite::PictureTake::Fresh);
         fakevlc::drawPicture(1280, 720, 0x00ff00);
         // The stopped one's picture told nothing: this is the third.
         QTRY_COMPARE(pictures(), 3);
-        QVERIFY(engine.TakePicture(picture));
+        QCOMPARE(engine.TakePicture(picture), corvanite::PictureTake::Fresh);
         std::memcpy(&pixel, picture.pixels, 4);
         QCOMPARE(pixel & 0xffffff, 0x00ff00u);
+    }
+
+    // Play after Stop, with no new open: the pictures come back.
+    void picturesComeBackAfterStopThenPlay()
+    {
+        Received received;
+        CMediaEngine engine;
+        engine.AttachEvent(&Record, &received);
+        engine.SetVideoSize(320, 240);
+        engine.OpenMedia(u"/tmp/a.mp4");
+        engine.Play();
+        const auto pictures = [&] {
+            std::lock_guard<std::mutex> guard(received.lock);
+            return std::count_if(received.events.begin(), received.events.end(),
+                                 [](const EngineEvent& e) { return e.type == kEnginePicture; });
+        };
+        fakevlc::drawPicture(1280, 720, 0x112233);
+        QTRY_COMPARE(pictures(), 1);
+        corvanite::PictureView picture;
+        QCOMPARE(engine.TakePicture(picture), corvanite::PictureTake::Fresh);
+        engine.Stop();
+        engine.Play();
+        // The stop and the play have reached the player before it draws.
+        QTRY_VERIFY(fakevlc::callCount("libvlc_media_player_play") >= 2);
+        fakevlc::drawPicture(1280, 720, 0x445566);
+        QTRY_COMPARE(pictures(), 2);
+        QCOMPARE(engine.TakePicture(picture), corvanite::PictureTake::Fresh);
+        std::uint32_t pixel = 0;
+        std::memcpy(&pixel, picture.pixels, 4);
+        QCOMPARE(pixel & 0xffffff, 0x445566u);
     }
 
     void refusedArgumentsRetried()

@@ -93,7 +93,8 @@ class TstEngineSound : public QObject
             // Taken as each is told: the memory may hold the next before it is.
             std::int64_t at = 0;
             corvanite::PictureView picture;
-            if (m_pictures.Since(seen, at) && m_engine->TakePicture(picture)) {
+            if (m_pictures.Since(seen, at) &&
+                m_engine->TakePicture(picture) == corvanite::PictureTake::Fresh) {
                 const corvanite::PictureHeader& h = picture.header;
                 const std::uint8_t* middle =
                     picture.pixels + std::size_t(h.height / 2) * h.pitch + (h.width / 2) * 4;

@@ -75,14 +75,14 @@ private slots:
         PictureReader reader(memory.base);
         PictureWriter writer(memory.base);
         PictureView view;
-        QVERIFY(!reader.Take(view)); // nothing yet
+        QCOMPARE(reader.Take(view), PictureTake::Kept); // nothing yet
         Draw(writer, 1);
         Draw(writer, 2);
         Draw(writer, 3);
-        QVERIFY(reader.Take(view));
+        QCOMPARE(reader.Take(view), PictureTake::Fresh);
         QCOMPARE(view.header.serial, 3u);
         QCOMPARE(FirstPixel(view), 3u);
-        QVERIFY(!reader.Take(view)); // nothing newer: the same one stays held
+        QCOMPARE(reader.Take(view), PictureTake::Kept); // nothing newer: the same one stays held
         QCOMPARE(FirstPixel(view), 3u);
     }
 
@@ -99,7 +99,7 @@ private slots:
             Draw(*writer, ++serial);
             if (round % 3 == 0)
                 Draw(*writer, ++serial);
-            QVERIFY(reader.Take(view));
+            QCOMPARE(reader.Take(view), PictureTake::Fresh);
             const std::uint32_t held = FirstPixel(view);
             QCOMPARE(held, serial);
             if (round % 7 == 0)
@@ -109,6 +109,45 @@ private slots:
                 QCOMPARE(FirstPixel(view), held);
             }
         }
+    }
+
+    // A picture refused, as unsound or as not wanted (of media that no
+    // longer plays), goes back to the writer: the held one stays held and is
+    // never drawn in, and the next wanted picture is taken.
+    void aRefusedPictureLeavesTheHeldOneHeld_data()
+    {
+        QTest::addColumn<bool>("unsound");
+        QTest::newRow("unsound header") << true;
+        QTest::newRow("not wanted") << false;
+    }
+    void aRefusedPictureLeavesTheHeldOneHeld()
+    {
+        QFETCH(bool, unsound);
+        Memory memory;
+        PictureReader reader(memory.base);
+        PictureWriter writer(memory.base);
+        const auto wanted = [](const PictureHeader& h, const void*) { return h.serial < 100; };
+        PictureView view;
+        Draw(writer, 1);
+        QCOMPARE(reader.Take(view, wanted), PictureTake::Fresh);
+        for (std::uint32_t serial = 100; serial < 110; ++serial) {
+            std::memcpy(writer.Pixels(), &serial, 4);
+            PictureHeader header = Header(serial);
+            if (unsound)
+                header.width = 0;
+            writer.Publish(header);
+            QCOMPARE(reader.Take(view, wanted), PictureTake::Kept);
+            // The writer goes on drawing: never in the held slot.
+            Draw(writer, serial + 1000);
+            Draw(writer, serial + 2000);
+            QCOMPARE(FirstPixel(view), 1u);
+            QCOMPARE(reader.Take(view, [](const PictureHeader&, const void*) { return false; }),
+                     PictureTake::Kept);
+            QCOMPARE(FirstPixel(view), 1u);
+        }
+        Draw(writer, 7);
+        QCOMPARE(reader.Take(view, wanted), PictureTake::Fresh);
+        QCOMPARE(FirstPixel(view), 7u);
     }
 
     // What the reader refuses, whatever the writer says.
@@ -145,7 +184,7 @@ private slots:
         PictureWriter writer(memory.base);
         PictureView view;
         writer.Publish(header);
-        QVERIFY(!reader.Take(view));
+        QVERIFY(reader.Take(view) != PictureTake::Fresh);
         QVERIFY(!view.pixels);
     }
 
@@ -170,7 +209,7 @@ private slots:
         PictureWriter writer(memory.base);
         PictureView view;
         writer.Publish(header);
-        QVERIFY(reader.Take(view));
+        QCOMPARE(reader.Take(view), PictureTake::Fresh);
         QCOMPARE(view.header.width, header.width);
         QCOMPARE(view.header.pitch, header.pitch);
     }
@@ -182,12 +221,12 @@ private slots:
         PictureReader reader(memory.base);
         memory.Control()->middle = 3 | kFresh;
         PictureView view;
-        QVERIFY(!reader.Take(view));
+        QVERIFY(reader.Take(view) != PictureTake::Fresh);
         memory.Control()->middle = 0xffffffffu;
-        QVERIFY(!reader.Take(view));
+        QVERIFY(reader.Take(view) != PictureTake::Fresh);
         PictureWriter writer(memory.base);
         Draw(writer, 9);
-        QVERIFY(reader.Take(view));
+        QCOMPARE(reader.Take(view), PictureTake::Fresh);
         QCOMPARE(FirstPixel(view), 9u);
     }
 
