@@ -67,6 +67,12 @@ ff -f lavfi -i "testsrc2=s=640x360:r=25:d=10" -f lavfi -i "sine=f=440:d=10" \
 ff -f lavfi -i "color=c=black:s=320x240:r=25:d=10,drawbox=c=white:t=fill:enable='lt(mod(t,1),0.08)'" \
    -f lavfi -i "aevalsrc='if(lt(mod(t,1),0.08),0.8*sin(2*PI*1000*t),0)|if(lt(mod(t,1),0.08),0.8*sin(2*PI*1000*t),0)':s=48000:d=10" \
    -c:v libx264 -pix_fmt yuv420p -g 25 -c:a pcm_s16le -shortest flash.mkv
+# Sound alone, a steady 440 Hz tone at half scale: a system sound's length
+# (1.4 s, 44.1 kHz mono), 2 s and 5 s (48 kHz stereo), each to be heard whole.
+tone() { echo "aevalsrc='0.5*sin(2*PI*440*t)':s=$1:d=$2"; }
+ff -f lavfi -i "$(tone 44100 1.4)" -ac 1 -c:a pcm_s16le tone-1400ms.wav
+ff -f lavfi -i "$(tone 48000 2)" -ac 2 -c:a pcm_s16le tone-2s.wav
+ff -f lavfi -i "$(tone 48000 5)" -ac 2 -c:a pcm_s16le tone-5s.wav
 : > empty.mp4
 head -c 65536 /dev/urandom > random.mp4
 touch .complete

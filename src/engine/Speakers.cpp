@@ -3,6 +3,7 @@
 #include "shared_memory.h"
 #include "sound_share.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -64,6 +65,11 @@ struct Speakers::Output
     std::size_t offset = 0; // bytes of it written
     std::vector<std::int16_t> scratch;
     std::int64_t unsettledSince = 0; // µs; 0: the latency told is believed
+    // When the last frame written is heard (µs), and the player's drain
+    // waiting for that: answered once it has passed.
+    std::int64_t writtenEnd = 0;
+    bool draining = false;
+    std::uint32_t drainNumber = 0;
 
     void Connect();
     // The stream, the timer and the context go (the loop locked).
@@ -75,6 +81,10 @@ struct Speakers::Output
     // no more now.
     bool Feed(std::int64_t pausedFor);
     void Service();
+    // A drain's record: answered once what was written has been heard, or
+    // at once where it is cut short (a flush, the stream gone, no server).
+    bool StartDrain();
+    void EndDrain();
     // Service again in kRequestUs, whatever the server asks.
     void ArmTimer();
     pa_time_event* timer = nullptr;
@@ -142,6 +152,8 @@ void Speakers::Output::Connect()
 
 void Speakers::Output::DropStream()
 {
+    EndDrain();
+    writtenEnd = 0;
     if (!stream)
         return;
     pa_stream_set_state_callback(stream, nullptr, nullptr);
@@ -247,6 +259,10 @@ bool Speakers::Output::Feed(std::int64_t pausedFor)
         const std::uint64_t left = (payload.size() - offset) / frameBytes;
         const corvanite::SoundStep step =
             corvanite::PlanSound(due, heard, left, room / frameBytes, format.rate);
+        const std::uint64_t writing = step.silence + step.play;
+        if (writing > 0)
+            writtenEnd =
+                std::max(writtenEnd, heard + std::int64_t(writing * 1000000 / format.rate));
         if (step.silence > 0) {
             scratch.assign(step.silence * format.channels, 0);
             pa_stream_write(stream, scratch.data(), step.silence * frameBytes, nullptr, 0,
@@ -286,11 +302,39 @@ void Speakers::Output::ArmTimer()
         pa_context_rttime_restart(context, timer, at);
 }
 
+bool Speakers::Output::StartDrain()
+{
+    drainNumber = 0;
+    if (payload.size() == sizeof drainNumber)
+        std::memcpy(&drainNumber, payload.data(), sizeof drainNumber);
+    holding = false;
+    // Not the server's drain: it answers only once the sink has pulled the
+    // stream empty, which a sink that runs ahead (a null sink) may not do
+    // for long; the time the last frame is heard is known here.
+    draining = stream && pa_stream_get_state(stream) == PA_STREAM_READY && writtenEnd > Now();
+    if (!draining) {
+        reader->Drained(drainNumber);
+        return false;
+    }
+    ArmTimer();
+    return true;
+}
+
+void Speakers::Output::EndDrain()
+{
+    if (!draining)
+        return;
+    draining = false;
+    reader->Drained(drainNumber);
+}
+
 void Speakers::Output::Service()
 {
     const corvanite::SoundReader::Controls controls = reader->Look();
     if (controls.flushed) {
+        EndDrain();
         holding = false;
+        writtenEnd = 0;
         if (stream && pa_stream_get_state(stream) == PA_STREAM_READY)
             if (pa_operation* flushing = pa_stream_flush(stream, nullptr, nullptr))
                 pa_operation_unref(flushing);
@@ -300,7 +344,14 @@ void Speakers::Output::Service()
         if (pa_operation* corking = pa_stream_cork(stream, corked ? 1 : 0, nullptr, nullptr))
             pa_operation_unref(corking);
     }
-    if (controls.paused)
+    if (draining && !controls.paused) {
+        if (Now() < writtenEnd) {
+            ArmTimer();
+            return; // the next records are of after the drain
+        }
+        EndDrain();
+    }
+    if (controls.paused || draining)
         return; // what is queued waits, here and in the server
     for (;;) {
         if (!holding) {
@@ -308,6 +359,11 @@ void Speakers::Output::Service()
                 return;
             holding = true;
             offset = 0;
+        }
+        if (record.kind == static_cast<std::uint32_t>(corvanite::SoundKind::Drain)) {
+            if (StartDrain())
+                return; // its end calls again
+            continue;
         }
         if (record.kind == static_cast<std::uint32_t>(corvanite::SoundKind::Format)) {
             holding = false;

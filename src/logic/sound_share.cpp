@@ -83,6 +83,26 @@ void SoundWriter::Flush()
     m_control->flushes.fetch_add(1, std::memory_order_acq_rel);
 }
 
+std::uint32_t SoundWriter::Drain()
+{
+    // Numbered from what the ring last said, so that a writer that took
+    // over from another does not take the old one's answer for its own.
+    if (m_drains == 0)
+        m_drains = m_control->drained.load(std::memory_order_acquire);
+    std::uint32_t number = m_drains + 1;
+    if (number == 0)
+        number = 1;
+    if (!Put(SoundKind::Drain, &number, sizeof number, 0))
+        return 0;
+    m_drains = number;
+    return number;
+}
+
+bool SoundWriter::Drained(std::uint32_t number) const
+{
+    return m_control->drained.load(std::memory_order_acquire) == number;
+}
+
 void SoundWriter::Pause(std::int64_t date)
 {
     m_control->pausedSince.store(std::max<std::int64_t>(date, 1), std::memory_order_release);
@@ -107,6 +127,7 @@ SoundReader::SoundReader(void* memory)
     m_control->flushedTo.store(0, std::memory_order_relaxed);
     m_control->pausedSince.store(0, std::memory_order_relaxed);
     m_control->pausedFor.store(0, std::memory_order_relaxed);
+    m_control->drained.store(0, std::memory_order_relaxed);
     m_control->flushes.store(0, std::memory_order_release);
 }
 
@@ -144,7 +165,8 @@ bool SoundReader::Next(SoundRecordHeader& header, std::vector<std::uint8_t>& pay
         return skipAll();
     CopyOut(m_ring, read, &header, sizeof header);
     const bool known = header.kind == static_cast<std::uint32_t>(SoundKind::Format) ||
-                       header.kind == static_cast<std::uint32_t>(SoundKind::Samples);
+                       header.kind == static_cast<std::uint32_t>(SoundKind::Samples) ||
+                       header.kind == static_cast<std::uint32_t>(SoundKind::Drain);
     if (!known || header.bytes > kMaxSoundRecordBytes || sizeof header + header.bytes > queued)
         return skipAll();
     payload.resize(header.bytes);
@@ -152,6 +174,11 @@ bool SoundReader::Next(SoundRecordHeader& header, std::vector<std::uint8_t>& pay
     // Release: the writer may use the room once the copy is made.
     m_control->read.store(read + sizeof header + header.bytes, std::memory_order_release);
     return true;
+}
+
+void SoundReader::Drained(std::uint32_t number)
+{
+    m_control->drained.store(number, std::memory_order_release);
 }
 
 std::int64_t AddSaturating(std::int64_t a, std::int64_t b)

@@ -36,6 +36,7 @@ enum class SoundKind : std::uint32_t
 {
     Format = 1,  // payload: SoundFormat; the samples after it are of it
     Samples = 2, // payload: whole frames of the last format
+    Drain = 3,   // payload: its number; play out what came before, then say so
 };
 
 struct SoundRecordHeader
@@ -63,6 +64,7 @@ struct SoundControl
     std::atomic<std::uint32_t> flushes;    // the writer's: one more at each flush
     std::atomic<std::int64_t> pausedSince; // the writer's: libvlc's clock, µs; 0: playing
     std::atomic<std::int64_t> pausedFor;   // the writer's: all pauses so far, µs
+    std::atomic<std::uint32_t> drained;    // the reader's: the last drain played out
 };
 static_assert(std::atomic<std::uint64_t>::is_always_lock_free,
               "the ring is shared between processes");
@@ -82,6 +84,11 @@ public:
     bool Samples(const void* frames, std::uint32_t bytes, std::int64_t due);
     // Everything written so far is dropped, unheard.
     void Flush();
+    // Asks the reader to play out what is written and say so: the drain's
+    // number, 0 when the ring had no room.
+    std::uint32_t Drain();
+    // Whether the reader has played out that drain (or dropped it with a flush).
+    bool Drained(std::uint32_t number) const;
     // libvlc's dates of a pause and of the resumption: the blocks written
     // before it are heard that much later.
     void Pause(std::int64_t date);
@@ -93,6 +100,7 @@ private:
     std::uint8_t* m_ring;
     SoundControl* m_control;
     std::int64_t m_pausedFor = 0;
+    std::uint32_t m_drains = 0;
 };
 
 // The window's end, on its sound thread.
@@ -114,6 +122,8 @@ public:
     // none is there. A record that is not sound is skipped, with all that
     // was written before it was read.
     bool Next(SoundRecordHeader& header, std::vector<std::uint8_t>& payload);
+    // Tells the writer that a drain's sound has been played out, or dropped.
+    void Drained(std::uint32_t number);
 
 private:
     const std::uint8_t* m_ring;

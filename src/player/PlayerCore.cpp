@@ -101,6 +101,7 @@ public:
                 libvlc_event_detach(events, type, &Relay, this);
             if (m_pictures)
                 libvlc_event_detach(events, libvlc_MediaPlayerVout, &Relay, this);
+            const player::DrainHold hold(m_sound.get());
             libvlc_media_player_release(m_player);
         }
         m_playlist.Clear();
@@ -230,7 +231,11 @@ private:
             EndWalk();
             // Before: the stop's own events are of the stopped player.
             m_serial = command.serial;
-            libvlc_media_player_stop(m_player);
+            {
+                // Silent at once: the end of a track that was playing out goes.
+                const player::DrainHold hold(m_sound.get());
+                libvlc_media_player_stop(m_player);
+            }
             return;
         case Verb::Seek: {
             WatchSeek(command.number);
@@ -459,7 +464,11 @@ private:
             m_pictures->SetShape(0, 0);
         m_currentNetwork = network;
         SetCurrent(media);
-        libvlc_media_player_set_media(m_player, media);
+        {
+            // The last media's end, if it was playing out, is not waited for.
+            const player::DrainHold hold(m_sound.get());
+            libvlc_media_player_set_media(m_player, media);
+        }
         if (!network)
             player::SetNetworkOnly(false);
     }

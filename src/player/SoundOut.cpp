@@ -1,7 +1,9 @@
 #include "SoundOut.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vlc/vlc.h>
 #if !defined(_WIN32)
 #include <unistd.h>
@@ -9,12 +11,23 @@
 
 namespace player {
 
+namespace {
+
+// libvlc's clock (CLOCK_MONOTONIC, µs), read without calling libvlc.
+std::int64_t Now()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
 SoundOut::SoundOut(void* memory, int wake) : m_wake(wake), m_writer(memory) {}
 
 void SoundOut::Attach(libvlc_media_player_t* player)
 {
-    // No drain: the window plays what is left in the ring as it is due.
-    libvlc_audio_set_callbacks(player, &Play, &Pause, &Resume, &Flush, nullptr, this);
+    libvlc_audio_set_callbacks(player, &Play, &Pause, &Resume, &Flush, &Drain, this);
     libvlc_audio_set_format_callbacks(player, &Setup, nullptr);
 }
 
@@ -45,6 +58,7 @@ int SoundOut::Setup(void** opaque, char* format, unsigned* rate, unsigned* chann
     self->m_writer.Resume(0);
     self->m_writer.Format(chosen);
     self->m_frameBytes = chosen.channels * corvanite::kSoundSampleBytes;
+    self->m_rate = chosen.rate;
     self->Wake();
     return 0;
 }
@@ -59,6 +73,8 @@ void SoundOut::Play(void* opaque, const void* samples, unsigned count, std::int6
             return;
         // No room: the window has stopped reading. The block is not heard.
         self->m_writer.Samples(samples, static_cast<std::uint32_t>(bytes), pts);
+        if (self->m_rate > 0)
+            self->m_end = pts + std::int64_t(count) * 1000000 / self->m_rate;
     }
     self->Wake();
 }
@@ -91,6 +107,43 @@ void SoundOut::Flush(void* opaque, std::int64_t)
         self->m_writer.Flush();
     }
     self->Wake();
+}
+
+void SoundOut::Hold()
+{
+    ++m_holds;
+}
+
+void SoundOut::Release()
+{
+    --m_holds;
+}
+
+// The track ends: libvlc reports the end, and flushes, once this returns.
+// Without it the last second in the ring (libvlc hands sound that far ahead)
+// would be flushed unheard. So it waits for the window to play the ring out,
+// at most until a little after the last block is due to end (what the
+// server keeps queued and a timing update), and not while a stop or a new
+// media is on its way.
+void SoundOut::Drain(void* opaque)
+{
+    auto* self = static_cast<SoundOut*>(opaque);
+    std::uint32_t number = 0;
+    std::int64_t end = 0;
+    {
+        std::lock_guard<std::mutex> guard(self->m_lock);
+        number = self->m_writer.Drain();
+        end = self->m_end;
+    }
+    if (number == 0)
+        return;
+    self->Wake();
+    constexpr std::int64_t kAfterEndUs = 1500000;
+    constexpr std::int64_t kLongestUs = 5000000;
+    const std::int64_t now = Now();
+    const std::int64_t until = std::min(std::max(end, now) + kAfterEndUs, now + kLongestUs);
+    while (self->m_holds == 0 && !self->m_writer.Drained(number) && Now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 } // namespace player

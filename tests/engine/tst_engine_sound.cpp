@@ -25,21 +25,29 @@ using testsupport::SinkRecorder;
 namespace soundtest {
 
 // When the last picture was told, on the engine's reader thread, and how
-// many have been.
+// many have been; and when the end was told.
 struct Pictures
 {
     std::mutex lock;
     std::int64_t lastAt = 0;
     unsigned count = 0;
+    std::int64_t endAt = 0;
 
     static void Callback(const EngineEvent* event, void* data)
     {
-        if (event->type != kEnginePicture)
-            return;
         auto* self = static_cast<Pictures*>(data);
         std::lock_guard<std::mutex> guard(self->lock);
+        if (event->type == kEngineEndReached)
+            self->endAt = SinkRecorder::Now();
+        if (event->type != kEnginePicture)
+            return;
         self->lastAt = SinkRecorder::Now();
         ++self->count;
+    }
+    std::int64_t EndAt()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return endAt;
     }
     // The last picture's time, if one came since count.
     bool Since(unsigned& seen, std::int64_t& at)
@@ -128,6 +136,10 @@ private slots:
 
     void init()
     {
+        {
+            std::lock_guard<std::mutex> guard(m_pictures.lock);
+            m_pictures.endAt = 0;
+        }
         m_video = new QWidget;
         m_video->resize(320, 240);
         m_video->show();
@@ -288,6 +300,39 @@ private slots:
         const std::int64_t again = SinkRecorder::Now();
         QTest::qWait(400);
         QVERIFY(recorder.Peak(again, SinkRecorder::Now()) > 3000);
+    }
+
+    // Sound alone is heard to its end, however short, and the end is told
+    // after the last of it is heard. (The fault: libvlc hands the last
+    // second over early and flushes at its end, so it went unheard.)
+    void everyFileIsHeardToItsEnd_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::addColumn<int>("lengthMs");
+        QTest::newRow("a system sound, 1.4 s") << "tone-1400ms.wav" << 1400;
+        QTest::newRow("2 s") << "tone-2s.wav" << 2000;
+        QTest::newRow("5 s") << "tone-5s.wav" << 5000;
+    }
+    void everyFileIsHeardToItsEnd()
+    {
+        QFETCH(QString, clip);
+        QFETCH(int, lengthMs);
+        SinkRecorder recorder;
+        QVERIFY(recorder.Recording());
+        const std::int64_t from = SinkRecorder::Now();
+        Open(MediaPath(clip));
+        m_engine->Play();
+        QTRY_VERIFY_WITH_TIMEOUT(m_pictures.EndAt() > 0, lengthMs + 10000);
+        QTest::qWait(300); // anything after the end would reach the recording
+        const SinkRecorder::Loudness heard = recorder.Loud(kBeepThreshold, from);
+        qInfo("heard %d ms of %d; the end told %.1f ms after the last sound", heard.ms, lengthMs,
+              (m_pictures.EndAt() - heard.last) / 1000.0);
+        // Whole, within a few chunks of the recording (5 ms each).
+        QVERIFY2(std::abs(heard.ms - lengthMs) <= 30, qPrintable(QString::number(heard.ms)));
+        // After the last sound, and not by the player's own time limit
+        // (1.5 s past the end) but as the window has played it out.
+        const std::int64_t after = m_pictures.EndAt() - heard.last;
+        QVERIFY2(after >= -20000 && after < 700000, qPrintable(QString::number(after)));
     }
 
     // The server ends while the film plays: it plays on, silent; the next

@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(payload.size() == header.bytes && header.bytes <= kMaxSoundRecordBytes);
         FUZZ_CHECK(control->read == before + sizeof header + header.bytes);
         FUZZ_CHECK(header.kind == std::uint32_t(SoundKind::Format) ||
-                   header.kind == std::uint32_t(SoundKind::Samples));
+                   header.kind == std::uint32_t(SoundKind::Samples) ||
+                   header.kind == std::uint32_t(SoundKind::Drain));
         // What the output would do with it, against a clock of the input's.
         const std::uint64_t left = header.bytes / 4;
         const std::uint64_t room = (words.pad & 0xffff) + 1;

@@ -8,6 +8,7 @@
 
 #include <QtTest>
 #include <cstring>
+#include <memory>
 #include <unistd.h>
 
 using namespace corvanite;
@@ -150,6 +151,35 @@ private slots:
 
     // libvlc's clock stops for a pause: what was written before it is due
     // that much later, what is written after carries the new time already.
+    // A drain comes after the samples before it, is answered by its number,
+    // and a writer that takes over is not answered by the last one's.
+    void aDrainIsAnsweredByItsNumber()
+    {
+        Memory memory;
+        SoundReader reader(memory.base);
+        auto writer = std::make_unique<SoundWriter>(memory.base);
+        QVERIFY(WriteSamples(*writer, Frames(64, 1), 0));
+        const std::uint32_t first = writer->Drain();
+        QVERIFY(first != 0);
+        QVERIFY(!writer->Drained(first));
+        SoundRecordHeader header;
+        std::vector<std::uint8_t> payload;
+        QVERIFY(reader.Next(header, payload));
+        QCOMPARE(header.kind, std::uint32_t(SoundKind::Samples));
+        QVERIFY(reader.Next(header, payload));
+        QCOMPARE(header.kind, std::uint32_t(SoundKind::Drain));
+        std::uint32_t number = 0;
+        QCOMPARE(payload.size(), sizeof number);
+        std::memcpy(&number, payload.data(), sizeof number);
+        QCOMPARE(number, first);
+        reader.Drained(number);
+        QVERIFY(writer->Drained(first));
+        writer = std::make_unique<SoundWriter>(memory.base);
+        const std::uint32_t second = writer->Drain();
+        QVERIFY(second != 0 && second != first);
+        QVERIFY(!writer->Drained(second));
+    }
+
     void aPauseMovesWhatWasWrittenBeforeIt()
     {
         Memory memory;

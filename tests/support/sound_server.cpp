@@ -169,4 +169,28 @@ int SinkRecorder::Peak(std::int64_t from, std::int64_t to) const
     return peak;
 }
 
+SinkRecorder::Loudness SinkRecorder::Loud(int threshold, std::int64_t from) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    Loudness loud;
+    for (std::size_t chunk = 0; chunk < m_chunkEnds.size(); ++chunk) {
+        if (m_chunkEnds[chunk] < from)
+            continue;
+        std::size_t at = chunk * kChunk;
+        const std::size_t end = at + kChunk;
+        while (at < end && std::abs(int(m_samples[at])) <= threshold)
+            ++at;
+        if (at == end)
+            continue;
+        if (loud.ms == 0)
+            loud.first = TimeOf(at);
+        std::size_t last = end - 1;
+        while (std::abs(int(m_samples[last])) <= threshold)
+            --last;
+        loud.last = TimeOf(last);
+        loud.ms += int(kChunk * 1000 / kRate);
+    }
+    return loud;
+}
+
 } // namespace testsupport

@@ -45,6 +45,15 @@ public:
     std::vector<std::int64_t> Onsets(int threshold, int quietMs = 100) const;
     // The loudest sample between two times.
     int Peak(std::int64_t from, std::int64_t to) const;
+    // What was louder than threshold after from: when it was first and last
+    // heard, and for how long, counted in whole chunks (ms).
+    struct Loudness
+    {
+        std::int64_t first = 0;
+        std::int64_t last = 0;
+        int ms = 0;
+    };
+    Loudness Loud(int threshold, std::int64_t from) const;
     static std::int64_t Now();
 
 private:
