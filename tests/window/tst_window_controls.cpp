@@ -6,6 +6,7 @@
 #include "libvlc_sound.h"
 
 #include "test_support.h"
+#include "text.h"
 #include "window_fixture.h"
 #include <optional>
 
@@ -24,6 +25,13 @@
 #include <vlc/vlc.h>
 
 using namespace windowtest;
+
+// The group box's title for a name, by the window's rule (its last 80 code
+// units when longer): the test folders' names are as long as the checkout's.
+static QString Titled(const QString& name)
+{
+    return QString::fromStdU16String(corvanite::MediaTitle(name.toStdU16String()));
+}
 
 class TstWindowControls : public QObject
 {
@@ -556,7 +564,8 @@ private slots:
         if (drive)
             QCOMPARE(started, mount.path());
         QCOMPARE(fakevlc::state().mediaPaths.size(), std::size_t(confirm ? 1 : 0));
-        QCOMPARE(GroupTitle(W()), confirm ? mount.filePath("VIDEO_TS.VOB") : "Media control");
+        QCOMPARE(GroupTitle(W()),
+                 confirm ? Titled(mount.filePath("VIDEO_TS.VOB")) : "Media control");
         // No dialog comes later, and nothing looks for a drive again.
         QTest::qWait(1600);
         QVERIFY(!QApplication::activeModalWidget());
@@ -603,7 +612,7 @@ private slots:
             QCOMPARE(QString::fromStdString(given), sent);
         }
         QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 1);
-        QCOMPARE(GroupTitle(W()), sent);
+        QCOMPARE(GroupTitle(W()), Titled(sent));
     }
 
     // Drops on the window, as a file manager or a browser makes them.
@@ -713,7 +722,7 @@ private slots:
             QCOMPARE(sent.size(), std::size_t(1));
             QCOMPARE(QString::fromStdString(sent.front()), opened);
             QCOMPARE(fakevlc::callCount("libvlc_media_player_play"), 1);
-            QCOMPARE(GroupTitle(W()), opened);
+            QCOMPARE(GroupTitle(W()), Titled(opened));
         }
         // The window goes on working.
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnStop"), Qt::LeftButton);
@@ -779,7 +788,7 @@ private slots:
         const QString again = QDir::tempPath() + "/again.mp4";
         AnswerFileDialog(again);
         QTest::mouseClick(Child<QPushButton>(W(), "m_btnOpen"), Qt::LeftButton);
-        QCOMPARE(GroupTitle(W()), again);
+        QCOMPARE(GroupTitle(W()), Titled(again));
     }
 
     void fileDialogReadsNoContent()
