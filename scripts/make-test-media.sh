@@ -73,6 +73,16 @@ tone() { echo "aevalsrc='0.5*sin(2*PI*440*t)':s=$1:d=$2"; }
 ff -f lavfi -i "$(tone 44100 1.4)" -ac 1 -c:a pcm_s16le tone-1400ms.wav
 ff -f lavfi -i "$(tone 48000 2)" -ac 2 -c:a pcm_s16le tone-2s.wav
 ff -f lavfi -i "$(tone 48000 5)" -ac 2 -c:a pcm_s16le tone-5s.wav
+# 4 s of AC-3 5.1, each of its six channels the same 440 Hz tone, at a
+# quarter of full scale and at 0.7: surround to be heard at its level, and
+# loud surround that a mix-down that adds the channels would clip.
+surround() {
+    ch="$1*sin(2*PI*440*t)"
+    ff -f lavfi -i "aevalsrc='$ch|$ch|$ch|$ch|$ch|$ch':s=48000:d=4:channel_layout=5.1" \
+       -c:a ac3 -b:a 448k "$2"
+}
+surround 0.25 surround.ac3
+surround 0.7 surround-loud.ac3
 : > empty.mp4
 head -c 65536 /dev/urandom > random.mp4
 touch .complete

@@ -28,6 +28,33 @@ constexpr pa_usec_t kRequestUs = 10000;
 constexpr pa_usec_t kUnsettledUs = 1000000;
 constexpr std::int64_t kSettleUs = 500000;
 
+// Where each channel goes, in the order libvlc hands them over for their
+// count (its audio output's order: left, right, side, rear, centre, LFE).
+pa_channel_map ChannelMap(unsigned channels)
+{
+    using P = pa_channel_position_t;
+    constexpr P FL = PA_CHANNEL_POSITION_FRONT_LEFT, FR = PA_CHANNEL_POSITION_FRONT_RIGHT,
+                FC = PA_CHANNEL_POSITION_FRONT_CENTER, LFE = PA_CHANNEL_POSITION_LFE,
+                RL = PA_CHANNEL_POSITION_REAR_LEFT, RR = PA_CHANNEL_POSITION_REAR_RIGHT,
+                SL = PA_CHANNEL_POSITION_SIDE_LEFT, SR = PA_CHANNEL_POSITION_SIDE_RIGHT;
+    static const P kOrders[9][8] = {
+        {},
+        {PA_CHANNEL_POSITION_MONO},
+        {FL, FR},
+        {FL, FR, FC},
+        {FL, FR, RL, RR},
+        {FL, FR, RL, RR, FC},
+        {FL, FR, RL, RR, FC, LFE},
+        {FL, FR, SL, SR, RL, RR, FC},
+        {FL, FR, SL, SR, RL, RR, FC, LFE},
+    };
+    pa_channel_map map{};
+    map.channels = static_cast<std::uint8_t>(channels);
+    for (unsigned i = 0; i < channels && channels < 9; ++i)
+        map.map[i] = kOrders[channels][i];
+    return map;
+}
+
 // libvlc's clock, which stamps the sound (µs).
 std::int64_t Now()
 {
@@ -179,7 +206,8 @@ int Speakers::Output::Ready()
         samples.format = PA_SAMPLE_S16NE;
         samples.rate = format.rate;
         samples.channels = static_cast<std::uint8_t>(format.channels);
-        stream = pa_stream_new(context, "Corvanite", &samples, nullptr);
+        const pa_channel_map map = ChannelMap(format.channels);
+        stream = pa_stream_new(context, "Corvanite", &samples, &map);
         if (!stream)
             return -1;
         streamFormat = format;

@@ -18,11 +18,13 @@
 
 namespace corvanite {
 
-// 16-bit signed samples in the machine's order, channels interleaved;
-// mono or stereo (libvlc mixes more down).
+// 16-bit signed samples in the machine's order, channels interleaved, in
+// libvlc's order for their count (SoundChannelOrder): up to 7.1, which the
+// sound server plays on a surround sink or mixes down, at the level, for a
+// stereo one.
 inline constexpr std::uint32_t kMinSoundRate = 8000;   // Hz
 inline constexpr std::uint32_t kMaxSoundRate = 192000; // Hz
-inline constexpr std::uint32_t kMaxSoundChannels = 2;
+inline constexpr std::uint32_t kMaxSoundChannels = 8;
 inline constexpr std::uint32_t kSoundSampleBytes = 2;
 // A block libvlc hands over is a few thousand frames; a record past this is
 // not sound.

@@ -42,8 +42,9 @@ void SoundOut::Wake() const
 #endif
 }
 
-// libvlc's audio output starts: 16-bit samples at the media's own rate,
-// mono or stereo (libvlc mixes surround down).
+// libvlc's audio output starts: 16-bit samples at the media's own rate and
+// channels, up to 7.1 (libvlc's own mix-down adds the channels at full level
+// and clips; the sound server's keeps the level).
 int SoundOut::Setup(void** opaque, char* format, unsigned* rate, unsigned* channels)
 {
     auto* self = static_cast<SoundOut*>(*opaque);

@@ -219,7 +219,11 @@ private slots:
         QTest::addColumn<unsigned>("askedChannels");
         QTest::newRow("44.1 kHz mono") << 44100u << 1u << 44100u << 1u;
         QTest::newRow("48 kHz stereo") << 48000u << 2u << 48000u << 2u;
-        QTest::newRow("5.1 mixed down") << 48000u << 6u << 48000u << 2u;
+        // Surround goes to the sound server as it is (it mixes down for a
+        // stereo sink, at the level): libvlc's own mix-down adds the channels.
+        QTest::newRow("5.1 as it is") << 48000u << 6u << 48000u << 6u;
+        QTest::newRow("7.1 as it is") << 48000u << 8u << 48000u << 8u;
+        QTest::newRow("8.1 held to 7.1") << 48000u << 9u << 48000u << 8u;
         QTest::newRow("384 kHz") << 384000u << 2u << 192000u << 2u;
         QTest::newRow("4 kHz") << 4000u << 1u << 8000u << 1u;
     }

@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <QtTest>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
@@ -333,6 +334,55 @@ private slots:
         // (1.5 s past the end) but as the window has played it out.
         const std::int64_t after = m_pictures.EndAt() - heard.last;
         QVERIFY2(after >= -20000 && after < 700000, qPrintable(QString::number(after)));
+    }
+
+    // The loudest of what a fresh engine plays of clip, over a second from
+    // its first.
+    int PeakOf(bool libvlcSound, const QString& clip, const SinkRecorder& recorder)
+    {
+        const EngineLimits usual = CMediaEngine::Limits();
+        EngineLimits limits = usual;
+        limits.libvlcSound = libvlcSound;
+        CMediaEngine::SetLimits(limits);
+        m_engine = std::make_unique<CMediaEngine>();
+        CMediaEngine::SetLimits(usual);
+        Open(MediaPath(clip));
+        m_engine->Play();
+        QElapsedTimer clock;
+        clock.start();
+        while (m_engine->GetTime() < 1000 && clock.elapsed() < 20000)
+            QTest::qWait(10);
+        const std::int64_t from = SinkRecorder::Now();
+        QTest::qWait(1000);
+        const int peak = recorder.Peak(from, SinkRecorder::Now());
+        m_engine->Stop();
+        QTest::qWait(500);
+        return peak;
+    }
+
+    // 5.1 reaches the server as its channels, which it mixes down for the
+    // stereo sink at the level libvlc's own output gets (which hands the
+    // server the channels too). The fault: libvlc's own mix-down adds them,
+    // +7.7 dB, and clips loud ones.
+    void surroundIsHeardAtItsLevel_data()
+    {
+        QTest::addColumn<QString>("clip");
+        QTest::newRow("a quarter a channel") << "surround.ac3";
+        QTest::newRow("0.7 a channel") << "surround-loud.ac3";
+    }
+    void surroundIsHeardAtItsLevel()
+    {
+        QFETCH(QString, clip);
+        m_engine.reset();
+        SinkRecorder recorder;
+        QVERIFY(recorder.Recording());
+        const int theirs = PeakOf(true, clip, recorder);
+        const int ours = PeakOf(false, clip, recorder);
+        const double db = 20 * std::log10(double(std::max(ours, 1)) / std::max(theirs, 1));
+        qInfo("peak: libvlc's own output %d, the engine's %d (%+.2f dB)", theirs, ours, db);
+        QVERIFY2(theirs > 3000, qPrintable(QString::number(theirs)));
+        QVERIFY2(std::abs(db) <= 1.0, qPrintable(QString::number(db)));
+        QVERIFY2(ours < 32000, qPrintable(QString::number(ours))); // not clipped
     }
 
     // The server ends while the film plays: it plays on, silent; the next

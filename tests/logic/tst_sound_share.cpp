@@ -275,7 +275,9 @@ private slots:
         QTest::newRow("8 kHz mono") << 8000u << 1u << true;
         QTest::newRow("192 kHz") << 192000u << 2u << true;
         QTest::newRow("no channel") << 48000u << 0u << false;
-        QTest::newRow("six channels") << 48000u << 6u << false;
+        QTest::newRow("5.1") << 48000u << 6u << true;
+        QTest::newRow("7.1") << 48000u << 8u << true;
+        QTest::newRow("nine channels") << 48000u << 9u << false;
         QTest::newRow("no rate") << 0u << 2u << false;
         QTest::newRow("past 192 kHz") << 192001u << 2u << false;
     }
