@@ -43,6 +43,15 @@ ff -filter_complex "$(bars 320 360)" -c:v libx264 -pix_fmt yuv420p -g 250 -movfl
    bars-longgop.mp4
 ff -filter_complex "$(bars 180 360),setsar=16/9" -c:v libx264 -pix_fmt yuv420p -g 25 \
    -movflags +faststart bars-sar.mp4
+# The bars as a DVD-style MPEG-2 program stream, 720x576 at 16:9 (a 64:45
+# sample aspect, told only in its sequence header); as a broadcast TS,
+# 720x576 at 4:3 (16:15); and as 1080i H.264 in a TS, whose coded height is
+# 1088 and visible height 1080.
+ff -filter_complex "$(bars 360 576)" -c:v mpeg2video -aspect 16:9 -b:v 2M -t 4 -f mpeg bars-dvd.mpg
+ff -filter_complex "$(bars 360 576)" -c:v mpeg2video -aspect 4:3 -b:v 2M -t 4 -f mpegts \
+   bars-broadcast.ts
+ff -filter_complex "$(bars 960 1080)" -c:v libx264 -preset ultrafast -pix_fmt yuv420p \
+   -flags +ildct+ilme -x264-params tff=1 -t 4 -f mpegts bars-1080i.ts
 # The bars with a subtitle file beside them, which libvlc finds by its name:
 # white text over the whole clip.
 cp bars.mp4 subtitled.mp4

@@ -47,8 +47,38 @@ std::uint8_t* PictureWriter::Pixels()
     return SlotPixels(m_base, m_back);
 }
 
+void PictureWriter::Repeat(const PictureHeader& header)
+{
+    if (m_last >= kPictureSlots || !IsSoundPicture(header))
+        return;
+    std::uint32_t word = m_control->middle.load(std::memory_order_acquire);
+    if (word == (m_last | kFresh)) {
+        // Not taken yet: taken back for its new header, then handed over again.
+        if (m_control->middle.compare_exchange_strong(word, m_last, std::memory_order_acq_rel)) {
+            m_control->headers[m_last] = header;
+            m_control->middle.store(m_last | kFresh, std::memory_order_release);
+            return;
+        }
+        // The reader took it meanwhile: the slot it gave back is free.
+    }
+    // The slot the reader gave back, which neither it nor libvlc (at
+    // Pixels()) draws in, until it is handed over: the reader takes only a
+    // slot marked fresh.
+    const std::uint32_t spare = word & ~kFresh;
+    if ((word & kFresh) || spare >= kPictureSlots || spare == m_back || spare == m_last)
+        return;
+    std::memcpy(SlotPixels(m_base, spare), SlotPixels(m_base, m_last),
+                std::size_t(header.pitch) * (header.height - 1) + std::size_t(header.width) * 4);
+    m_control->headers[spare] = header;
+    std::uint32_t expected = spare;
+    if (m_control->middle.compare_exchange_strong(expected, spare | kFresh,
+                                                  std::memory_order_acq_rel))
+        m_last = spare;
+}
+
 void PictureWriter::Publish(const PictureHeader& header)
 {
+    m_last = m_back;
     m_control->headers[m_back] = header;
     // Release: the reader that takes the slot sees its pixels and header.
     const std::uint32_t was =

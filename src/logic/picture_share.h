@@ -76,11 +76,17 @@ public:
     std::uint8_t* Pixels();
     // Hands the picture drawn at Pixels() over to the reader.
     void Publish(const PictureHeader& header);
+    // Hands the picture handed over last over again with header (of its
+    // size), without touching the slot at Pixels(), which libvlc may be
+    // drawing in: a new header where it has not been taken yet, else a copy
+    // in the slot the reader gave back. Calls are serialised with Publish.
+    void Repeat(const PictureHeader& header);
 
 private:
     std::uint8_t* m_base;
     PictureControl* m_control;
     std::uint32_t m_back;
+    std::uint32_t m_last = kPictureSlots; // the slot handed over last; none yet
 };
 
 // What a Take did to the picture the reader holds.

@@ -72,10 +72,16 @@ public:
         }
         if (shares.pictures) {
             m_pictures = std::make_unique<player::PictureOut>(
-                shares.pictures, m_serial, [this](std::uint32_t serial) {
+                shares.pictures, m_serial,
+                [this](std::uint32_t serial) {
                     player::Reply shown{player::Kind::Picture};
                     shown.serial = serial;
                     m_out.Push(shown);
+                },
+                [this] { WatchShape(); },
+                [this] {
+                    if (m_commands)
+                        m_commands->Post([this] { FitPicture(); }, 0);
                 });
             m_pictures->Attach(m_player);
             libvlc_event_attach(events, libvlc_MediaPlayerVout, &Relay, this);
@@ -138,10 +144,49 @@ public:
     // Posted by Relay once the media plays or its video output starts: the
     // media's shape, as libvlc now knows it (its sample aspect and
     // rotation), for the picture's size.
+    // On libvlc's threads (an event, the video output's start): the shape
+    // is looked at now and at time events over the next seconds, since
+    // libvlc learns a track's sample aspect and visible size from its first
+    // decoded pictures (an MPEG-2 sequence header), after its output has
+    // started, and tells the track's new format only at the stream's next
+    // clock reference.
+    void WatchShape()
+    {
+        if (!m_pictures || !m_commands)
+            return;
+        m_shapeWatchUntil = SteadyUs() + kShapeWatchUs;
+        m_shapeLookedAt = 0;
+        m_commands->Post([this] { LookAtVideo(); }, 0);
+    }
+    // On a time event: a look while the watch lasts, one in kShapeLookUs
+    // at most (time events come in bursts).
+    void MayLookAtShape()
+    {
+        const std::int64_t now = SteadyUs();
+        if (!m_commands || now >= m_shapeWatchUntil || now - m_shapeLookedAt < kShapeLookUs)
+            return;
+        m_shapeLookedAt = now;
+        m_commands->Post([this] { LookAtVideo(); }, 0);
+    }
+    static std::int64_t SteadyUs()
+    {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    // On the worker: the media's shape as libvlc knows it now, the size its
+    // video output shows (1080 lines of the 1088 coded) at the track's
+    // sample aspect.
     void LookAtVideo()
     {
         if (!m_pictures || !m_media)
             return;
+        unsigned visibleWidth = 0;
+        unsigned visibleHeight = 0;
+        if (libvlc_video_get_size(m_player, 0, &visibleWidth, &visibleHeight) != 0)
+            visibleWidth = visibleHeight = 0;
+        bool refitLater = false;
         libvlc_media_track_t** tracks = nullptr;
         const unsigned count = libvlc_media_tracks_get(m_media, &tracks);
         for (unsigned i = 0; i < count; ++i) {
@@ -149,8 +194,9 @@ public:
             if (track->i_type != libvlc_track_video || !track->video)
                 continue;
             const libvlc_video_track_t& video = *track->video;
-            std::uint64_t width = video.i_width;
-            std::uint64_t height = video.i_height;
+            const bool visible = visibleWidth > 0 && visibleHeight > 0;
+            std::uint64_t width = visible ? visibleWidth : video.i_width;
+            std::uint64_t height = visible ? visibleHeight : video.i_height;
             if (video.i_sar_num > 0 && video.i_sar_den > 0) {
                 width *= video.i_sar_num;
                 height *= video.i_sar_den;
@@ -163,13 +209,18 @@ public:
                 height /= 2;
             }
             if (width > 0 && height > 0)
-                m_pictures->SetShape(static_cast<std::uint32_t>(width),
-                                     static_cast<std::uint32_t>(height));
+                refitLater = m_pictures->SetShape(static_cast<std::uint32_t>(width),
+                                                  static_cast<std::uint32_t>(height));
             break;
         }
         if (count > 0)
             libvlc_media_tracks_release(tracks, count);
-        FitPicture();
+        // The window shows the new shape at once; libvlc's output starts again
+        // at its size once a picture has gone out in it.
+        if (refitLater && m_pictures->RepeatInShape())
+            refitLater = false;
+        if (!refitLater)
+            FitPicture();
     }
 
     // Posted by Relay: a Pause that came while the media was opening.
@@ -533,9 +584,10 @@ private:
             return;
         if (event->type == libvlc_MediaPlayerTimeChanged)
             self->SeekMayHaveTaken(event->u.media_player_time_changed.new_time);
-        if ((event->type == libvlc_MediaPlayerVout || event->type == libvlc_MediaPlayerPlaying) &&
-            self->m_pictures && self->m_commands)
-            self->m_commands->Post([self] { self->LookAtVideo(); }, 0);
+        if (event->type == libvlc_MediaPlayerVout || event->type == libvlc_MediaPlayerPlaying)
+            self->WatchShape();
+        else if (event->type == libvlc_MediaPlayerTimeChanged && self->m_pictures)
+            self->MayLookAtShape();
         if (event->type == libvlc_MediaPlayerVout)
             return;
         player::Reply reply{player::Kind::Event};
@@ -581,7 +633,13 @@ private:
     // The serial of the media opened last, set on the worker, read by Relay.
     std::atomic<std::uint32_t> m_serial{0};
     std::unique_ptr<player::PictureOut> m_pictures; // none: no video
-    std::unique_ptr<player::SoundOut> m_sound;      // none: libvlc's own output
+    // Until when time events look at the shape again (WatchShape), and when
+    // they last did; steady clock, µs.
+    static constexpr std::int64_t kShapeWatchUs = 3000000;
+    static constexpr std::int64_t kShapeLookUs = 20000;
+    std::atomic<std::int64_t> m_shapeWatchUntil{0};
+    std::atomic<std::int64_t> m_shapeLookedAt{0};
+    std::unique_ptr<player::SoundOut> m_sound; // none: libvlc's own output
 };
 
 } // namespace

@@ -357,6 +357,11 @@ int libvlc_video_set_track(libvlc_media_player_t*, int)
     Log("libvlc_video_set_track");
     return 0;
 }
+int libvlc_video_get_size(libvlc_media_player_t*, unsigned, unsigned*, unsigned*)
+{
+    Log("libvlc_video_get_size");
+    return -1; // no video output: the track's size serves
+}
 unsigned libvlc_media_tracks_get(libvlc_media_t*, libvlc_media_track_t*** tracks)
 {
     Log("libvlc_media_tracks_get");

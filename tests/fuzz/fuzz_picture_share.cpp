@@ -1,5 +1,6 @@
 // The pictures' hand-over as a hostile playback process drives it: the input
-// is a script of steps, an honest writer's pictures mixed with words and
+// is a script of steps, an honest writer's pictures (and repeats of them in
+// a new shape) mixed with words and
 // headers written straight into the memory, and the window's takes, some
 // refusing what they are given. Whatever the memory holds, a taken picture
 // lies inside its slot; and while no one but the writer moves the hand-over's
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool honest = true;   // no step yet wrote the memory behind the writer's back
     std::uint8_t step = 0;
     while (in.Take(&step, 1)) {
-        switch (step % 5) {
+        switch (step % 6) {
         case 0: { // the honest writer hands over a picture
             PictureHeader header;
             if (!in.Take(&header, sizeof header))
@@ -76,16 +77,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             control->headers[slot % kPictureSlots] = header;
             break;
         }
+        case 5: { // the honest writer shows its last picture again in a new shape
+            PictureHeader header;
+            if (!in.Take(&header, sizeof header))
+                return 0;
+            writer.Repeat(header);
+            break;
+        }
         case 3:
         case 4: { // the window takes, wanting every picture or odd serials
             PictureView taken = view;
-            const PictureTake result = reader.Take(taken, step % 5 == 3 ? nullptr : &Odd);
+            const PictureTake result = reader.Take(taken, step % 6 == 3 ? nullptr : &Odd);
             if (result == PictureTake::Fresh) {
                 FUZZ_CHECK(IsSoundPicture(taken.header));
                 const std::size_t offset = std::size_t(taken.pixels - slots);
                 FUZZ_CHECK(taken.pixels >= slots && offset % kPictureSlotBytes == 0 &&
                            offset / kPictureSlotBytes < kPictureSlots);
-                FUZZ_CHECK(step % 5 == 3 || taken.header.serial % 2 == 1);
+                FUZZ_CHECK(step % 6 == 3 || taken.header.serial % 2 == 1);
                 view = taken;
                 holding = true;
             } else {

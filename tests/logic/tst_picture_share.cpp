@@ -150,6 +150,50 @@ private slots:
         QCOMPARE(FirstPixel(view), 7u);
     }
 
+    // The picture handed over last goes out again in a new shape, whether
+    // the reader took it or not, and the slot libvlc draws in (Pixels()) is
+    // never touched: nor is the one the reader holds.
+    void aRepeatedPictureComesInItsNewShape_data()
+    {
+        QTest::addColumn<bool>("takenFirst");
+        QTest::newRow("not taken yet") << false;
+        QTest::newRow("taken") << true;
+    }
+    void aRepeatedPictureComesInItsNewShape()
+    {
+        QFETCH(bool, takenFirst);
+        Memory memory;
+        PictureReader reader(memory.base);
+        PictureWriter writer(memory.base);
+        PictureView view;
+        Draw(writer, 1);
+        QCOMPARE(reader.Take(view), PictureTake::Fresh);
+        Draw(writer, 2);
+        if (takenFirst)
+            QCOMPARE(reader.Take(view), PictureTake::Fresh);
+        // libvlc has begun the next picture.
+        const std::uint32_t drawing = 99;
+        std::memcpy(writer.Pixels(), &drawing, 4);
+        const std::uint8_t* held = view.pixels;
+        PictureHeader shaped = Header(2);
+        shaped.aspectWidth = 4;
+        shaped.aspectHeight = 3;
+        writer.Repeat(shaped);
+        std::uint32_t stillDrawing = 0;
+        std::memcpy(&stillDrawing, writer.Pixels(), 4);
+        QCOMPARE(stillDrawing, drawing);
+        QCOMPARE(FirstPixel(view), takenFirst ? 2u : 1u);
+        QCOMPARE(reader.Take(view), PictureTake::Fresh);
+        QCOMPARE(view.header.aspectWidth, 4u);
+        QCOMPARE(FirstPixel(view), 2u);
+        QVERIFY(view.pixels != writer.Pixels());
+        // And libvlc's picture follows as usual.
+        writer.Publish(Header(3));
+        QCOMPARE(reader.Take(view), PictureTake::Fresh);
+        QCOMPARE(FirstPixel(view), drawing);
+        QVERIFY(held != nullptr);
+    }
+
     // What the reader refuses, whatever the writer says.
     void unsoundHeadersAreRefused_data()
     {

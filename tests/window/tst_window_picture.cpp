@@ -4,6 +4,7 @@
 #include "test_support.h"
 #include "vlc_window_fixture.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMessageBox>
 #include <cmath>
@@ -92,6 +93,10 @@ private slots:
         QTest::addColumn<double>("aspect"); // width / height as shown
         QTest::newRow("640x360") << "bars.mp4" << 16.0 / 9;
         QTest::newRow("360x360 at a 16:9 sample aspect") << "bars-sar.mp4" << 16.0 / 9;
+        // Shapes libvlc learns only once the picture is decoded.
+        QTest::newRow("DVD-style MPEG-2, 64:45") << "bars-dvd.mpg" << 16.0 / 9;
+        QTest::newRow("broadcast MPEG-2 TS, 16:15") << "bars-broadcast.ts" << 4.0 / 3;
+        QTest::newRow("1080i H.264 TS, 1088 lines coded") << "bars-1080i.ts" << 16.0 / 9;
     }
     void pictureReachesTheArea()
     {
@@ -100,11 +105,18 @@ private slots:
         OpenClip(MediaPath(clip));
         QRect r;
         QVERIFY(ShowsBars(&r));
-        // The media's shape, give or take libvlc's first picture.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (PictureIn(Area()).width() / double(PictureIn(Area()).height())) > aspect * 0.96 &&
-                (PictureIn(Area()).width() / double(PictureIn(Area()).height())) < aspect * 1.04,
-            5000);
+        // The media's shape, within what the area's pixels measure (the
+        // faults: square pixels, 1088 lines for 1080, 0.85 % off).
+        const auto shown = [this] {
+            const QRect in = PictureIn(Area());
+            return in.width() / double(std::max(in.height(), 1));
+        };
+        QElapsedTimer settling;
+        settling.start();
+        QTRY_VERIFY2_WITH_TIMEOUT(std::abs(shown() / aspect - 1) < 0.005,
+                                  qPrintable(QString::number(shown(), 'f', 4)), 5000);
+        qInfo("shown at %.4f, the media's %.4f, %lld ms after the first picture", shown(), aspect,
+              settling.elapsed());
         r = PictureIn(Area());
         QVERIFY(r.width() >= Video()->width() - 4 || r.height() >= Video()->height() - 4);
     }
