@@ -208,7 +208,7 @@ p_confined=$(cut -d' ' -f1 "$work/k1" | median) p_unconfined=$(cut -d' ' -f1 "$w
 # Sound to a PulseAudio null sink of the benchmark's own: the engine's own
 # output (the playback process hands it over in memory) against libvlc's
 # own output in the playback process, alternating run by run.
-sound_own=- sound_libvlc=-
+sound_own=- sound_libvlc=- server_own=- server_libvlc=- wakes_own=- wakes_libvlc=-
 if command -v pulseaudio > /dev/null; then
     mkdir -m 700 "$work/pulse-runtime"
     XDG_RUNTIME_DIR=$work/pulse-runtime HOME=$work/home pulseaudio -n --daemonize=no \
@@ -216,15 +216,36 @@ if command -v pulseaudio > /dev/null; then
         --load="module-null-sink sink_name=bench rate=48000" --load=module-native-protocol-unix &
     pulse_pid=$!
     sleep 1
-    : > "$work/so1"; : > "$work/so0"
+    # The server's own cost of each run: its processor time (s) and its
+    # threads' wake-ups (voluntary context switches).
+    server() {
+        t=$(awk '{print $14 + $15}' "/proc/$pulse_pid/stat")
+        w=$(cat /proc/"$pulse_pid"/task/*/status | awk '/^voluntary_ctxt/ { s += $2 } END { print s }')
+        echo "$t $w"
+    }
+    # usage: played OUT SERVER_OUT [--libvlc] FILE
+    played() {
+        out=$1 srv=$2; shift 2
+        before=$(server)
+        XDG_RUNTIME_DIR=$work/pulse-runtime HOME=$work/home "$bin/bench/sound_cost" "$@" >> "$out" || true
+        echo "$before $(server)" | awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f %d\n", ($3 - $1) / hz, $4 - $2 }' >> "$srv"
+    }
+    : > "$work/so1"; : > "$work/so0"; : > "$work/sv1"; : > "$work/sv0"; : > "$work/sa1"; : > "$work/sa0"
+    tone=$work/tone-10s.wav
+    ffmpeg -hide_banner -loglevel error -y -f lavfi -i "aevalsrc='0.5*sin(2*PI*440*t)':s=48000:d=10" \
+        -ac 2 "$tone"
     i=0
     while [ $i -lt "$runs" ]; do
-        XDG_RUNTIME_DIR=$work/pulse-runtime HOME=$work/home "$bin/bench/sound_cost" "$clip" >> "$work/so1" || true
-        XDG_RUNTIME_DIR=$work/pulse-runtime HOME=$work/home "$bin/bench/sound_cost" --libvlc "$clip" >> "$work/so0" || true
+        played "$work/so1" "$work/sv1" "$clip"
+        played "$work/so0" "$work/sv0" --libvlc "$clip"
+        played /dev/null "$work/sa1" "$tone"
+        played /dev/null "$work/sa0" --libvlc "$tone"
         i=$((i + 1))
     done
     kill "$pulse_pid" 2> /dev/null; wait "$pulse_pid" 2> /dev/null || true
     sound_own=$(median < "$work/so1") sound_libvlc=$(median < "$work/so0")
+    server_own=$(cut -d' ' -f1 "$work/sa1" | median) server_libvlc=$(cut -d' ' -f1 "$work/sa0" | median)
+    wakes_own=$(cut -d' ' -f2 "$work/sa1" | median) wakes_libvlc=$(cut -d' ' -f2 "$work/sa0" | median)
 fi
 set -- $(collect play_floor); p_floor=$1 m_floor=$2
 p_cvlc=- m_cvlc=- p_mpv=- m_mpv=-
@@ -393,6 +414,8 @@ printf '%-44s %12s %12s %8s\n' "page shown (animated ad): PSS, all (MiB)" "$(rat
 printf '%-44s %12s %12s %8s\n' "playback confined / not: start-up (ms)" "$s_confined" "$s_unconfined" "$(ratio "$s_confined" "$s_unconfined")"
 printf '%-44s %12s %12s %8s\n' "  play 10 s 1080p: CPU user+sys (s)" "$p_confined" "$p_unconfined" "$(ratio "$p_confined" "$p_unconfined")"
 printf '%-44s %12s %12s %8s\n' "play 10 s 1080p, sound ours / libvlc's (s)" "$sound_own" "$sound_libvlc" "$(ratio "$sound_own" "$sound_libvlc")"
+printf '%-44s %12s %12s %8s\n' "10 s tone, sound server ours / libvlc's (s)" "$server_own" "$server_libvlc" "$(ratio "$server_own" "$server_libvlc")"
+printf '%-44s %12s %12s %8s\n' "10 s tone, server wake-ups ours / libvlc's" "$wakes_own" "$wakes_libvlc" "$(ratio "$wakes_own" "$wakes_libvlc")"
 printf '%-44s %12s\n' "time to interactive: exec to Open dialog (ms)" "$a_tti"
 printf '%-44s %12s %12s %8s\n' "keys to Open dialog, at map / 4 s later (ms)" "$a_early" "$a_late" "$(ratio "$a_early" "$a_late")"
 printf '%-44s %12s\n' "largest UI stall in the first 3 s (ms)" "$a_stall"

@@ -19,10 +19,13 @@
 
 namespace {
 
-// What the server keeps queued, and how little it asks for at a time:
-// small, so that a volume or a pause is heard at once (µs).
-constexpr pa_usec_t kQueuedUs = 50000;
-constexpr pa_usec_t kRequestUs = 10000;
+// What the server keeps queued, and how little it asks for at a time (µs):
+// short enough that a volume is heard within a tenth of a second (a pause
+// corks at once), long enough that the sink is not woken more than a few
+// dozen times a second (with PA_STREAM_ADJUST_LATENCY the sink's own latency
+// is the queue less two requests: 40 ms here).
+constexpr pa_usec_t kQueuedUs = 80000;
+constexpr pa_usec_t kRequestUs = 20000;
 // A latency past this on a stream that asked for kQueuedUs is not yet the
 // sink's answer to it, for at most kSettleUs.
 constexpr pa_usec_t kUnsettledUs = 1000000;
@@ -275,7 +278,15 @@ bool Speakers::Output::Feed(std::int64_t pausedFor)
                 ? pa_usec_to_bytes(kQueuedUs - queued, pa_stream_get_sample_spec(stream))
                 : 0;
         const std::size_t room = std::max(writable, topUp);
-        if (room < frameBytes) {
+        // Never a sliver: each write is a message the server handles and a
+        // wake-up of its own, so the queue is topped up a request at a time
+        // (a few frames at each wake would cost it several times libvlc's
+        // own output). Below a request's worth queued, any room is taken.
+        const std::size_t least =
+            queued + kRequestUs >= kQueuedUs
+                ? pa_usec_to_bytes(kRequestUs, pa_stream_get_sample_spec(stream))
+                : frameBytes;
+        if (room < std::max(least, frameBytes)) {
             ArmTimer();
             return false;
         }

@@ -23,7 +23,7 @@ public:
     int MemoryFd() const;
     int WakeFd() const;
 
-    // Any thread; heard within the server's buffer (about 50 ms).
+    // Any thread; heard within the server's buffer (about 80 ms).
     void SetVolume(int percent); // 0 to 100
     void SetMute(bool mute);
 
