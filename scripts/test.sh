@@ -13,12 +13,7 @@ tree_before=$(git status --porcelain 2>/dev/null || true)
 # those of this script's own steps (the package's tools); it goes at the end.
 # What was in the user's home, /tmp and /dev/shm before is listed, so that
 # only what this run made counts at the end.
-# usage: listing HOME
-listing() {
-    find /tmp /dev/shm -mindepth 1 -maxdepth 1 2> /dev/null || true
-    find "$1" -mindepth 1 -maxdepth 3 -path "$PWD" -prune -o -print 2> /dev/null || true
-}
-listing "$HOME" | sort > "${TMPDIR:-/tmp}/corvanite-before.$$"
+sh scripts/leftovers.sh before "$HOME" "${TMPDIR:-/tmp}/corvanite-before.$$"
 run_root=$(mktemp -d "${TMPDIR:-/tmp}/corvanite.XXXXXX")
 mv "${TMPDIR:-/tmp}/corvanite-before.$$" "$run_root/.before"
 trap 'rm -rf "$run_root"' EXIT
@@ -32,8 +27,9 @@ export HOME="$run_root/.script/home" TMPDIR="$run_root/.script/tmp" \
 # Chromium's sandbox refuses to run as root (CI is root): tests turn it off then.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 jobs=$(nproc)
-# No reset when the last client leaves: one connecting meanwhile is refused.
-run_x() { xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" "$@"; }
+# An X server of the phase's own, which has ended when the phase has (no
+# reset when the last client leaves: one connecting meanwhile is refused).
+run_x() { sh tests/support/own_x.sh "$@"; }
 # How long each phase took, printed as it ends.
 phase_start=$(date +%s)
 phase_end() { now=$(date +%s); echo "== $1: $((now - phase_start)) s"; phase_start=$now; }
@@ -63,7 +59,8 @@ phase_end "the whole suite"
 run_x sh tests/package/test-package.sh build/tests/acceptance/page_server build/test-media build
 phase_end "the package"
 # Nothing new outside the run's folder: the user's home, /tmp, /dev/shm.
-listing "$user_home" | sort | comm -13 "$run_root/.before" - | grep -v -x -e "$run_root" > "$run_root/.left" || true
-if [ -s "$run_root/.left" ]; then echo "FAIL: the test command left:"; cat "$run_root/.left"; exit 1; fi
+if ! sh scripts/leftovers.sh after "$user_home" "$run_root/.before" "$run_root" > "$run_root/.left"; then
+    echo "FAIL: the test command left:"; cat "$run_root/.left"; exit 1
+fi
 [ "$(git status --porcelain 2>/dev/null || true)" = "$tree_before" ] ||
     { echo "FAIL: the test command changed the tree:"; git status --porcelain; exit 1; }
