@@ -30,6 +30,8 @@ constexpr pa_usec_t kRequestUs = 20000;
 // sink's answer to it, for at most kSettleUs.
 constexpr pa_usec_t kUnsettledUs = 1000000;
 constexpr std::int64_t kSettleUs = 500000;
+// How often a server that is gone is asked for again while sound comes.
+constexpr std::int64_t kReconnectUs = 500000;
 
 // Where each channel goes, in the order libvlc hands them over for their
 // count (its audio output's order: left, right, side, rear, centre, LFE).
@@ -102,6 +104,8 @@ struct Speakers::Output
     std::uint32_t drainNumber = 0;
 
     void Connect();
+    void MayReconnect();
+    std::int64_t connectedAt = 0; // µs, when Connect last ran; 0: may run now
     // The stream, the timer and the context go (the loop locked).
     void Disconnect();
     void DropStream();
@@ -163,9 +167,23 @@ void Speakers::Output::Disconnect()
     }
 }
 
+// The server gone (ended, restarted): asked again while sound comes, once in
+// kReconnectUs, so that a server that is back is heard within that in the
+// same media. Later on the loop: this may be the old context's callback.
+void Speakers::Output::MayReconnect()
+{
+    if (reconnecting || closing || (context && PA_CONTEXT_IS_GOOD(pa_context_get_state(context))))
+        return;
+    if (connectedAt != 0 && Now() - connectedAt < kReconnectUs)
+        return;
+    reconnecting = true;
+    pa_mainloop_api_once(pa_threaded_mainloop_get_api(loop), &OnReconnect, this);
+}
+
 void Speakers::Output::Connect()
 {
     Disconnect();
+    connectedAt = Now();
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
     pa_proplist* about = pa_proplist_new();
     pa_proplist_sets(about, PA_PROP_APPLICATION_NAME, "Corvanite");
@@ -414,13 +432,9 @@ void Speakers::Output::Service()
                 continue;
             }
             // A new media's sound: a server that failed or was not there
-            // may be there now.
-            if (!reconnecting && (!context || !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))) {
-                // Later on the loop: this may be the old context's callback.
-                reconnecting = true;
-                pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop);
-                pa_mainloop_api_once(api, &OnReconnect, this);
-            }
+            // may be there now, whenever it was last asked.
+            connectedAt = 0;
+            MayReconnect();
             continue;
         }
         const std::size_t frameBytes = std::size_t(format.channels) * corvanite::kSoundSampleBytes;
@@ -433,6 +447,7 @@ void Speakers::Output::Service()
             return; // the server's answer calls again
         if (ready < 0) {
             holding = false; // no server: dropped as it comes
+            MayReconnect();
             continue;
         }
         if (!Feed(controls.pausedFor))

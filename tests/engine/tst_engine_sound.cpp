@@ -412,6 +412,31 @@ private slots:
         QVERIFY2(peak > 3000, qPrintable(QString::number(peak)));
     }
 
+    // The server ends and comes back while the film plays: heard again
+    // within seconds in the same media (the fault: silent until the next).
+    void aServerThatComesBackIsHeardInTheSameMedia()
+    {
+        Open(MediaPath("sound.mp4"));
+        m_engine->Play();
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > 500, 20000);
+        m_server.Stop();
+        const MediaTime at = m_engine->GetTime();
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > at + 1000, 10000);
+        QVERIFY(m_server.Start());
+        const std::int64_t back = SinkRecorder::Now();
+        SinkRecorder recorder;
+        QVERIFY(recorder.Recording());
+        QElapsedTimer clock;
+        clock.start();
+        while (recorder.Loud(3000, back).ms == 0 && clock.elapsed() < 10000)
+            QTest::qWait(100);
+        const SinkRecorder::Loudness heard = recorder.Loud(3000, back);
+        QVERIFY2(heard.ms > 0, "never heard again");
+        qInfo("heard again %.0f ms after the server was back", (heard.first - back) / 1000.0);
+        QVERIFY2(heard.first - back < 5000000, qPrintable(QString::number(heard.first - back)));
+        QVERIFY(m_engine->GetTime() < 38000); // the same media, still playing
+    }
+
     // No sound server at all: the film plays, silently, and nothing is said.
     void silentWithoutAServer()
     {
