@@ -38,7 +38,7 @@ void CScreenSaverHold::Update()
         Release();
         return;
     }
-    if (m_cookie || m_asking)
+    if (m_cookie || m_asking || m_refusedTrack == m_state.Track())
         return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -52,8 +52,12 @@ void CScreenSaverHold::Update()
                 call->deleteLater();
                 m_asking = false;
                 const QDBusPendingReply<uint> reply = *call;
-                if (reply.isError())
-                    return; // no screen saver on this desktop
+                if (reply.isError()) {
+                    // No screen saver on this desktop: not asked again for
+                    // this item (the next may find one started meanwhile).
+                    m_refusedTrack = m_state.Track();
+                    return;
+                }
                 m_cookie = reply.value();
                 // Released, or wanted again, while the answer was on its way.
                 if (!m_want)

@@ -69,6 +69,10 @@ corvanite_add_test(tst_mpris SOURCES window/tst_mpris.cpp window/window_fixture.
 corvanite_add_test(tst_mpris_signals SOURCES window/tst_mpris_signals.cpp window/window_fixture.h MEDIA BUS OWN_X
                    LIBS corvanite_mpris corvanite_windows corvanite_engine
                    corvanite_test_support LABELS "window;vlc;desktop")
+# The screen saver's hold where none answers, on a session bus of its own.
+corvanite_add_test(tst_screensaver_hold SOURCES window/tst_screensaver_hold.cpp BUS
+                   LIBS corvanite_mpris corvanite_windows corvanite_engine corvanite_state
+                   LABELS "window;desktop")
 corvanite_add_test(tst_translations SOURCES window/tst_translations.cpp
                    LIBS corvanite_windows corvanite_test_support OWN_X LABELS "window")
 
