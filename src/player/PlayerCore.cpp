@@ -297,7 +297,12 @@ private:
             time.event = kEngineTimeChanged;
             time.value = libvlc_media_player_get_time(m_player);
             time.serial = m_serial;
-            if (time.value >= 0)
+            // Not where nothing plays (ended, failed, stopped): libvlc reads
+            // the time asked for there, but plays nothing from it.
+            const libvlc_state_t state = libvlc_media_player_get_state(m_player);
+            const bool plays = state == libvlc_Playing || state == libvlc_Paused ||
+                               state == libvlc_Buffering || state == libvlc_Opening;
+            if (time.value >= 0 && plays)
                 m_out.Push(time);
             return;
         }

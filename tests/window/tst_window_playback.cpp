@@ -364,6 +364,46 @@ private slots:
         QCOMPARE(m_dlg->Playback().Time(), MediaTime(-1));
     }
 
+    // Moving the trackbar where nothing plays (after the end, after a failed
+    // open) shows no time that is not playing: the text stays as it was,
+    // or playback goes on from there.
+    void trackbarWhereNothingPlays_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("ends"); // plays to its end first; else fails to open
+        QTest::newRow("after the end") << MediaPath("short.mp4") << true;
+        QTest::newRow("after a failed open") << MediaPath("random.mp4") << false;
+    }
+    void trackbarWhereNothingPlays()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, ends);
+        if (!ends) {
+            OpenClip(MediaPath("clip.mp4"));
+            QTRY_VERIFY_WITH_TIMEOUT(m_dlg->Playback().Length() > 0, 20000);
+        }
+        OpenClip(path);
+        if (ends)
+            QTRY_COMPARE_WITH_TIMEOUT(m_dlg->Playback().Status(),
+                                      corvanite::PlaybackStatus::Playing, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_dlg->Playback().Status(), corvanite::PlaybackStatus::Stopped,
+                                  20000);
+        const QString shown = ends ? "[00:00:02/00:00:02]" : "[00:00:00/00:00:00]";
+        QTRY_COMPARE_WITH_TIMEOUT(TimeText(W()), shown, 5000);
+        Position()->setFocus();
+        Position()->setSliderPosition(50); // as a drag to the middle
+        // Over the next second: the text as it was, or a time that plays.
+        for (int i = 0; i < 10; ++i) {
+            QTest::qWait(100);
+            const QString now = TimeText(W());
+            const bool playing = m_dlg->Playback().Status() == corvanite::PlaybackStatus::Playing;
+            QVERIFY2(now == shown || playing, qPrintable(now));
+        }
+        // Nothing of the failed item's length goes out (MPRIS reads it here).
+        if (!ends)
+            QVERIFY(m_dlg->Playback().Length() <= 0);
+    }
+
     void badInputLeavesWindowWorking_data()
     {
         QTest::addColumn<QString>("path");
