@@ -444,6 +444,13 @@ void CMediaEngineImpl::OnReply(const player::Reply& reply, unsigned generation)
             confinement = ConfinementLine(m_link.pid, reply);
             break;
         case player::Kind::Failed:
+            // Once ready, no player of ours says it (its libvlc has started):
+            // one taken over by its media is replaced, as for any line not
+            // ours, and switches nothing off.
+            if (m_ready) {
+                m_fault = Fault::Garbled;
+                break;
+            }
             // The player has said why on stderr. libvlc that cannot start
             // here would not start in another player either.
             m_unavailable = true;

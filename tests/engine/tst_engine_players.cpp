@@ -206,6 +206,10 @@ private slots:
         QTest::newRow("a line not ours after ready")
             << QString("echo 'ready %1 0 0'; echo 'event x'; sleep 30")
                    .arg(player::kProtocolVersion);
+        // A player taken over says what only a player whose libvlc cannot
+        // start says: no reason to switch playback off for the session.
+        QTest::newRow("failed after ready")
+            << QString("echo 'ready %1 0 0'; echo failed; sleep 30").arg(player::kProtocolVersion);
         QTest::newRow("an oversized line after ready")
             << QString("echo 'ready %1 0 0'; head -c 100000 /dev/zero | tr '\\0' x; echo; sleep 30")
                    .arg(player::kProtocolVersion);
