@@ -82,7 +82,9 @@ void CCorvaniteDlg::OpenAndPlay(const QString& file)
 // Another item of a playlist plays: it is named as if opened.
 void CCorvaniteDlg::ShowItem()
 {
-    const QString item = localnames::ItemText(m_engine.GetItem());
+    // Told by the playback process: shown as text, never as controls.
+    const QString item = QString::fromStdU16String(
+        corvanite::ShownText(localnames::ItemText(m_engine.GetItem()).toStdU16String()));
     m_staticVideo->Clear();
     ShowTitle(item);
     m_playback.Opened(item);

@@ -82,6 +82,22 @@ std::u16string MediaTitle(std::u16string_view text)
     return title;
 }
 
+std::u16string ShownText(std::u16string_view text)
+{
+    std::u16string shown;
+    shown.reserve(text.size());
+    for (const char16_t c : text) {
+        if (c == u'\t' || c == u'\n' || c == u'\r')
+            shown += u' ';
+        else if (c < 0x20 || (c >= 0x7f && c <= 0x9f) || (c >= 0x202a && c <= 0x202e) ||
+                 (c >= 0x2066 && c <= 0x2069))
+            continue;
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
     if (text.size() < prefix.size())

@@ -19,6 +19,13 @@ bool HasUrlScheme(std::u16string_view text);
 // units, else "..." and the last 80 code units (a cut may split a surrogate pair).
 std::u16string MediaTitle(std::u16string_view text);
 
+// Text a playback process told (a playlist item's name), as it may be shown
+// in a title, on the bus or to a screen reader: without control characters
+// (C0, DEL, C1; a tab, a line feed or a carriage return becomes a space)
+// nor the bidirectional embeddings, overrides and isolates (U+202A-U+202E,
+// U+2066-U+2069) that would show it other than it is; all else as it is.
+std::u16string ShownText(std::u16string_view text);
+
 // Whether text starts with prefix, ASCII letters of text in either case;
 // prefix is given in lower case ("file://").
 bool StartsWithNoCase(std::string_view text, std::string_view prefix);

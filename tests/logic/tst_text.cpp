@@ -121,6 +121,44 @@ private slots:
         QVERIFY(out.size() <= 83);
     }
 
+    // What a playback process tells is shown without what would act on a
+    // terminal, break a line or turn the text round; ordinary names of any
+    // script pass as they are.
+    void shownText_data()
+    {
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<QString>("shown");
+        // What it must take out.
+        QTest::newRow("right-to-left override")
+            << QString::fromUtf16(u"clip\u202Egnp.exe") << "clipgnp.exe";
+        QTest::newRow("every embedding, override and isolate")
+            << QString::fromUtf16(u"a\u202Ab\u202Bc\u202Cd\u202De\u2066f\u2067g\u2068h\u2069i")
+            << "abcdefghi";
+        QTest::newRow("a line feed and a carriage return") << "first\nsecond\rthird"
+                                                           << "first second third";
+        QTest::newRow("a terminal's title sequence") << "\x1b]0;owned\x07name"
+                                                     << "]0;ownedname";
+        QTest::newRow("NUL, DEL and C1 controls")
+            << QString::fromUtf16(u"a\u0000b\u007Fc\u0085d\u009Be", 9) << "abcde";
+        // What it must let through.
+        QTest::newRow("a plain name") << "Holiday 2026 (1).mp4"
+                                      << "Holiday 2026 (1).mp4";
+        QTest::newRow("Hebrew, which is right to left by itself")
+            << QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD.mp3")
+            << QString::fromUtf16(u"\u05E9\u05DC\u05D5\u05DD.mp3");
+        QTest::newRow("Chinese and an emoji") << QString::fromUtf16(u"\u7535\u5F71 \U0001F3AC.mkv")
+                                              << QString::fromUtf16(u"\u7535\u5F71 \U0001F3AC.mkv");
+        QTest::newRow("an address") << "http://127.0.0.1:8080/a%20b.ts?x=1&y=2"
+                                    << "http://127.0.0.1:8080/a%20b.ts?x=1&y=2";
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void shownText()
+    {
+        QFETCH(QString, told);
+        QFETCH(QString, shown);
+        QCOMPARE(QString::fromStdU16String(ShownText(told.toStdU16String())), shown);
+    }
+
     // A log line that repeats passes once, then as its count at the 10th,
     // 100th and 1000th time; other lines pass as they come.
     void repeatedLinesCollapse()
