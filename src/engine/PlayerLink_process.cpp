@@ -5,6 +5,7 @@
 #include "helper_program.h"
 #include "private_folder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -49,25 +50,46 @@ std::string PlayerProgram(const std::string& named)
 // The player's stderr is a pipe, never the user's terminal (which a decoder
 // taken over could type into): what it says is copied to ours, with any
 // control byte but a line end or a tab shown as '?', so that nothing it says
-// moves the cursor, sets a title or reaches the clipboard (OSC 52). Ends at
-// the pipe's end: the player's, since its whole group is killed.
+// moves the cursor, sets a title or reaches the clipboard (OSC 52). At most
+// kMostErrorBytes of each player are copied (a player taken over could fill
+// the user's log, or the journal, at the pipe's speed); the rest is read and
+// dropped, said once as it starts and counted at the end. Ends at the pipe's
+// end: the player's, since its whole group is killed.
+constexpr std::size_t kMostErrorBytes = 64 * 1024;
+
 void CopyErrors(int fd)
 {
-    char bytes[4096];
+    char bytes[16384];
+    std::size_t copied = 0;
+    unsigned long long dropped = 0;
     for (;;) {
         const ssize_t got = read(fd, bytes, sizeof bytes);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             break;
-        for (ssize_t i = 0; i < got; ++i) {
+        const std::size_t take = std::min(static_cast<std::size_t>(got), kMostErrorBytes - copied);
+        for (std::size_t i = 0; i < take; ++i) {
             const unsigned char c = static_cast<unsigned char>(bytes[i]);
             if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f)
                 bytes[i] = '?';
         }
-        std::fwrite(bytes, 1, static_cast<std::size_t>(got), stderr);
+        if (take > 0) {
+            std::fwrite(bytes, 1, take, stderr);
+            copied += take;
+        }
+        if (take < static_cast<std::size_t>(got)) {
+            if (dropped == 0)
+                std::fprintf(stderr,
+                             "\ncorvanite: the player has said %zu bytes; the rest "
+                             "is dropped\n",
+                             kMostErrorBytes);
+            dropped += static_cast<std::size_t>(got) - take;
+        }
         std::fflush(stderr);
     }
+    if (dropped > 0)
+        std::fprintf(stderr, "corvanite: %llu bytes the player said were dropped\n", dropped);
     close(fd);
 }
 

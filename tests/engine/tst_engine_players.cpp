@@ -269,6 +269,38 @@ private slots:
         QVERIFY(!said.contains('\033') && !said.contains('\007') && !said.contains('\r'));
     }
 
+    // What a player says on stderr past 64 KiB is dropped, said in one line
+    // and counted; the clip plays all the same.
+    void aFloodOfStderrIsCapped()
+    {
+        QTemporaryFile copy;
+        QVERIFY(copy.open());
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        QVERIFY(saved >= 0 && ::dup2(copy.handle(), 2) == 2);
+        {
+            auto engine = Engine(StandIn("head -c 4000000 /dev/zero | tr '\\0' x >&2"));
+            QTRY_VERIFY(Starts() >= 1);
+            Play(*engine, MediaPath("clip.mp4"));
+            QTRY_VERIFY_WITH_TIMEOUT(Record::The().Time() > 300, 20000);
+        }
+        // The count comes as the pipe ends, after the player's group.
+        const QRegularExpression counted(
+            "\\ncorvanite: (\\d+) bytes the player said were dropped\\n");
+        const auto text = [&copy] {
+            QFile told(copy.fileName());
+            return told.open(QIODevice::ReadOnly) ? QString::fromLatin1(told.readAll()) : QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(text().contains(counted), 5000);
+        // The flood, and whatever libvlc said after the first 64 KiB.
+        QVERIFY(counted.match(text()).captured(1).toLongLong() >= 4000000 - 64 * 1024);
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        QVERIFY2(text().size() < 80 * 1024, qPrintable(QString::number(text().size())));
+        QCOMPARE(text().count('x'), 64 * 1024);
+        QVERIFY(text().contains("the rest is dropped"));
+    }
     void confinedWhileItPlays()
     {
         // The session's addresses stay with the engine.
