@@ -165,7 +165,11 @@ std::string DropDebuggingFlags(std::string_view flags, bool& dropped)
     dropped = false;
     std::string kept;
     ForEachWord(flags, " \t", [&](std::string_view word) {
-        const std::string name = SwitchOf(word);
+        // Qt WebEngine drops every '"' of the variable before Chromium reads
+        // it: a quote anywhere in a switch's name must not hide it.
+        std::string unquoted(word);
+        unquoted.erase(std::remove(unquoted.begin(), unquoted.end(), '"'), unquoted.end());
+        const std::string name = SwitchOf(unquoted);
         if (std::any_of(std::begin(kOpeners), std::end(kOpeners),
                         [&](std::string_view opener) { return StartsWith(name, opener); })) {
             dropped = true;

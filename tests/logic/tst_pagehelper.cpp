@@ -315,6 +315,15 @@ private slots:
                                                         << "--lang=fr";
         QTest::newRow("DevTools opened, one dash") << "-auto-open-devtools-for-tabs"
                                                    << "";
+        // Qt WebEngine drops the quotes before Chromium reads the switches.
+        QTest::newRow("quoted after the dashes") << "--\"remote-debugging-port=9222\""
+                                                 << "";
+        QTest::newRow("quoted whole") << "\"--remote-debugging-port=9222\""
+                                      << "";
+        QTest::newRow("an empty quote inside the name") << "--r\"\"emote-debugging-port=9222"
+                                                        << "";
+        QTest::newRow("a quoted pipe among others") << "--lang=fr \"-remote-debugging-pipe\""
+                                                    << "--lang=fr";
     }
     void debuggingFlagsDropped()
     {
@@ -336,6 +345,7 @@ private slots:
         QTest::newRow("a value naming debugging") << "--user-agent=remote-debugging";
         QTest::newRow("one dash, another switch") << "-lang=fr";
         QTest::newRow("a word that is no switch") << "remote-debugging-port=1";
+        QTest::newRow("a quoted value") << "--user-agent=\"Corvanite remote-debugging\"";
     }
     void otherFlagsKept()
     {
@@ -352,12 +362,13 @@ private slots:
     {
         QTest::addColumn<QString>("flags");
         QTest::addColumn<QString>("switches");
-        QTest::newRow("none") << ""
-                              << "--no-unsandboxed-zygote --disable-dev-shm-usage --js-flags=--jitless";
-        QTest::newRow("the user's, first")
-            << "--lang=fr --force-device-scale-factor=2"
-            << "--lang=fr --force-device-scale-factor=2 --no-unsandboxed-zygote --disable-dev-shm-usage "
-               "--js-flags=--jitless";
+        QTest::newRow("none")
+            << ""
+            << "--no-unsandboxed-zygote --disable-dev-shm-usage --js-flags=--jitless";
+        QTest::newRow("the user's, first") << "--lang=fr --force-device-scale-factor=2"
+                                           << "--lang=fr --force-device-scale-factor=2 "
+                                              "--no-unsandboxed-zygote --disable-dev-shm-usage "
+                                              "--js-flags=--jitless";
         QTest::newRow("the user's V8 flags, joined with ours")
             << "--js-flags=--expose-gc"
             << "--no-unsandboxed-zygote --disable-dev-shm-usage --js-flags=--expose-gc\t--jitless";
@@ -366,15 +377,18 @@ private slots:
             << "--no-unsandboxed-zygote --disable-dev-shm-usage --js-flags=--no-jitless\t--jitless";
         QTest::newRow("two V8 switches, in order, among others, runs of blanks")
             << "  --js-flags=--a  --lang=fr --js-flags=--b "
-            << "--lang=fr --no-unsandboxed-zygote --disable-dev-shm-usage --js-flags=--a\t--b\t--jitless";
+            << "--lang=fr --no-unsandboxed-zygote --disable-dev-shm-usage "
+               "--js-flags=--a\t--b\t--jitless";
         QTest::newRow("a tab within a word, which Qt WebEngine leaves in it")
             << "--js-flags=--a\t--b"
             << "--no-unsandboxed-zygote --disable-dev-shm-usage --js-flags=--a\t--b\t--jitless";
-        QTest::newRow("an empty V8 switch") << "--js-flags="
-                                            << "--no-unsandboxed-zygote --disable-dev-shm-usage --js-flags=--jitless";
+        QTest::newRow("an empty V8 switch")
+            << "--js-flags="
+            << "--no-unsandboxed-zygote --disable-dev-shm-usage --js-flags=--jitless";
         QTest::newRow("a value naming V8's switch")
             << "--user-agent=--js-flags=x"
-            << "--user-agent=--js-flags=x --no-unsandboxed-zygote --disable-dev-shm-usage --js-flags=--jitless";
+            << "--user-agent=--js-flags=x --no-unsandboxed-zygote --disable-dev-shm-usage "
+               "--js-flags=--jitless";
     }
     void chromiumSwitches()
     {
