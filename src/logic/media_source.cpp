@@ -3,6 +3,9 @@
 #include "text.h"
 
 #include <sys/stat.h>
+#if !defined(_WIN32)
+#include <sys/vfs.h>
+#endif
 
 namespace corvanite {
 
@@ -38,6 +41,14 @@ std::string LocalFileOf(std::string_view utf8)
     return path;
 }
 
+#if !defined(_WIN32)
+namespace {
+// statfs's names for procfs and sysfs (linux/magic.h).
+constexpr long kProcMagic = 0x9fa0;
+constexpr long kSysfsMagic = 0x62656572;
+} // namespace
+#endif
+
 bool PlaysAsFile(const std::string& localFile)
 {
     if (localFile.empty())
@@ -55,7 +66,15 @@ bool PlaysAsFile(const std::string& localFile)
     struct stat info;
     if (stat(localFile.c_str(), &info) != 0)
         return true; // missing, or unreadable: libvlc says so at once
-    return S_ISREG(info.st_mode);
+    if (!S_ISREG(info.st_mode))
+        return false;
+    // The kernel's own files (/proc/self/mem, /proc/self/environ, /sys) are
+    // plain by their mode but are no media: a process's memory and secrets.
+    struct statfs where;
+    if (statfs(localFile.c_str(), &where) == 0 &&
+        (where.f_type == kProcMagic || where.f_type == kSysfsMagic))
+        return false;
+    return true;
 #endif
 }
 

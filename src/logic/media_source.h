@@ -15,8 +15,8 @@ namespace corvanite {
 std::string LocalFileOf(std::string_view utf8);
 
 // False for a name that exists and is not a plain file (a folder, a device,
-// a FIFO, a socket), through links, and for a name holding a NUL; a missing
-// file is left to libvlc, which fails it at once.
+// a FIFO, a socket, a file of /proc or /sys), through links, and for a name
+// holding a NUL; a missing file is left to libvlc, which fails it at once.
 bool PlaysAsFile(const std::string& localFile);
 
 // Whether an address is read from the network (http, https, ftp, sftp,

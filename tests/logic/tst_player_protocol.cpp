@@ -39,7 +39,8 @@ bool MakeNames(const QTemporaryDir& dir)
            mkfifo(QFile::encodeName(dir.filePath("fifo")).constData(), 0600) == 0 &&
            clip.open(QIODevice::WriteOnly) && clip.write("x") == 1 && (clip.close(), true) &&
            QFile::link(QStringLiteral("/dev/zero"), dir.filePath("zero-link")) &&
-           QFile::link(dir.filePath("clip.mp4"), dir.filePath("clip-link"));
+           QFile::link(dir.filePath("clip.mp4"), dir.filePath("clip-link")) &&
+           QFile::link(QStringLiteral("/proc/self/mem"), dir.filePath("mem-link"));
 }
 } // namespace
 
@@ -366,6 +367,10 @@ private slots:
         QTest::newRow("a FIFO") << "$DIR/fifo" << false;
         QTest::newRow("a link to a device") << "$DIR/zero-link" << false;
         QTest::newRow("a terminal") << "/dev/tty" << false;
+        QTest::newRow("a process's memory") << "/proc/self/mem" << false;
+        QTest::newRow("a process's environment") << "file:///proc/self/environ" << false;
+        QTest::newRow("a link to a process's memory") << "$DIR/mem-link" << false;
+        QTest::newRow("a file of /sys") << "/sys/kernel/uevent_seqnum" << false;
         QTest::newRow("a plain file") << "$DIR/clip.mp4" << true;
         QTest::newRow("a plain file, escaped address") << "file://$DIR/clip%2Emp4" << true;
         QTest::newRow("a link to a plain file") << "$DIR/clip-link" << true;
@@ -410,6 +415,9 @@ private slots:
         QTest::newRow("a local list's descriptor") << "fd://0" << false << false;
         QTest::newRow("a local list's capture") << "v4l2:///dev/video0" << false << false;
         QTest::newRow("a local list's disc") << "dvd:///dev/sr0" << false << false;
+        QTest::newRow("a local list's /proc/self/mem") << "file:///proc/self/mem" << false << false;
+        QTest::newRow("a local list's /proc/self/environ")
+            << "file:///proc/self/environ" << false << false;
         QTest::newRow("another host's file") << "file://h/clip.mp4" << false << false;
         QTest::newRow("a NUL") << "file://$DIR/clip.mp4%00.txt" << false << false;
         // Let through.
