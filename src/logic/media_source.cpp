@@ -2,6 +2,8 @@
 
 #include "text.h"
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #if !defined(_WIN32)
 #include <sys/vfs.h>
@@ -75,6 +77,20 @@ bool PlaysAsFile(const std::string& localFile)
         (where.f_type == kProcMagic || where.f_type == kSysfsMagic))
         return false;
     return true;
+#endif
+}
+
+bool MissingLocalFile(std::string_view address)
+{
+    const std::string file = LocalFileOf(address);
+    if (file.empty() || file.find('\0') != std::string::npos)
+        return false;
+#if defined(_WIN32)
+    struct _stat64 info;
+    return _stat64(file.c_str(), &info) != 0 && errno == ENOENT;
+#else
+    struct stat info;
+    return stat(file.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
 #endif
 }
 

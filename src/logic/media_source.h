@@ -19,6 +19,10 @@ std::string LocalFileOf(std::string_view utf8);
 // holding a NUL; a missing file is left to libvlc, which fails it at once.
 bool PlaysAsFile(const std::string& localFile);
 
+// Whether a file:// address (or a path) names a local file that is not
+// there: a playlist's item that would fail at once.
+bool MissingLocalFile(std::string_view address);
+
 // Whether an address is read from the network (http, https, ftp, sftp,
 // rtsp, mms, udp and the like), by its scheme. False for a file, a device,
 // a descriptor (fd://) or a disc, and for a name with no scheme.

@@ -26,8 +26,12 @@ void Playlist::Enter(libvlc_media_t* media)
 {
     if (!media || m_levels.size() >= kMaxDepth)
         return;
-    if (libvlc_media_list_t* list = libvlc_media_subitems(media))
-        m_levels.push_back({list, 0});
+    libvlc_media_list_t* list = libvlc_media_subitems(media);
+    if (!list)
+        return;
+    char* address = libvlc_media_get_mrl(media);
+    m_levels.push_back({list, 0, address ? address : ""});
+    libvlc_free(address);
 }
 
 libvlc_media_t* Playlist::Next(bool fromNetwork)
@@ -46,13 +50,22 @@ libvlc_media_t* Playlist::Next(bool fromNetwork)
             continue;
         }
         char* address = libvlc_media_get_mrl(item);
-        const bool plays = address && corvanite::ListedItemPlays(address, fromNetwork);
+        const bool plays = address && corvanite::ListedItemPlays(address, fromNetwork) &&
+                           !corvanite::MissingLocalFile(address) && !Walks(address);
         libvlc_free(address);
         if (plays)
             return item;
         libvlc_media_release(item);
     }
     return nullptr;
+}
+
+bool Playlist::Walks(const char* address) const
+{
+    for (const Level& level : m_levels)
+        if (!level.address.empty() && level.address == address)
+            return true;
+    return false;
 }
 
 } // namespace player

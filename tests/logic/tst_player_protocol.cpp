@@ -399,6 +399,32 @@ private slots:
         QCOMPARE(corvanite::PlaysAsFile(corvanite::LocalFileOf(text)), plays);
     }
 
+    // A playlist's local item that is not there is skipped without being
+    // tried; anything else is left to the other rules and to libvlc.
+    void missingLocalFile_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("a file not there") << "file://$DIR/gone.mp4" << true;
+        QTest::newRow("a path not there") << "$DIR/gone.mp4" << true;
+        QTest::newRow("below a file") << "file://$DIR/clip.mp4/x.mp4" << true;
+        QTest::newRow("escaped, not there") << "file://$DIR/g%C3%A9.mp4" << true;
+        QTest::newRow("a file there") << "file://$DIR/clip.mp4" << false;
+        QTest::newRow("escaped, there") << "file://$DIR/clip%2Emp4" << false;
+        QTest::newRow("a FIFO there") << "file://$DIR/fifo" << false;
+        QTest::newRow("a stream") << "http://127.0.0.1:1/gone.mp4" << false;
+        QTest::newRow("another host's file") << "file://h/gone.mp4" << false;
+    }
+    void missingLocalFile()
+    {
+        QFETCH(QString, item);
+        QFETCH(bool, missing);
+        QTemporaryDir dir;
+        QVERIFY(MakeNames(dir));
+        const std::string text = item.replace("$DIR", dir.path()).toStdString();
+        QCOMPARE(corvanite::MissingLocalFile(text), missing);
+    }
+
     // What a playlist's item may open: libvlc gives each as an address.
     void listedItemPlays_data()
     {

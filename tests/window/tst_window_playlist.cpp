@@ -65,6 +65,22 @@ private slots:
             << QStringList{"$LIST"} << "[00:00:00/00:00:00]";
         QTest::newRow("empty m3u") << "empty.m3u" << QByteArray("#EXTM3U\n") << QStringList{"$LIST"}
                                    << "[00:00:00/00:00:00]";
+        // Skipped at once: a list being walked (no end of opening itself),
+        // and files that are not there (a long list walked in moments).
+        QTest::newRow("m3u naming itself")
+            << "self.m3u" << QByteArray("$LIST\n$LIST\n$SHORT\n$LIST\n")
+            << QStringList{"$LIST", "$SHORT"} << "[00:00:02/00:00:02]";
+        // $OTHER: other.m3u, which names this list and then the 4 s clip (a
+        // list within a list is walked in place, not named).
+        QTest::newRow("two m3u naming each other")
+            << "one.m3u" << QByteArray("$OTHER\n$SHORT\n")
+            << QStringList{"$LIST", "$CLIP", "$SHORT"} << "[00:00:02/00:00:02]";
+        QByteArray gone;
+        for (int i = 0; i < 100000; ++i)
+            gone += "$DIR/gone-" + QByteArray::number(i) + ".mp4\n";
+        QTest::newRow("100,000 files not there, then a clip")
+            << "gone.m3u" << gone + "$SHORT\n"
+            << QStringList{"$LIST", "$SHORT"} << "[00:00:02/00:00:02]";
         QTest::newRow("m3u naming a device and a folder")
             << "odd.m3u" << QByteArray("/dev/zero\n$DIR/\n$SHORT\n")
             << QStringList{"$LIST", "$SHORT"} << "[00:00:02/00:00:02]";
@@ -78,7 +94,12 @@ private slots:
         LoopbackHttpServer server;
         server.addFile("/clip.mp4", testsupport::ReadFile(MediaPath("clip.mp4")), "video/mp4");
         const QString listName = Expand(file, server);
-        const QByteArray listText = Expand(QString::fromUtf8(list), server).toUtf8();
+        const QString other = m_dir.filePath("other.m3u");
+        QVERIFY(WriteFile(other, (listName + "\n" + MediaPath("clip.mp4") + "\n").toUtf8()));
+        const QByteArray listText = Expand(QString::fromUtf8(list), server)
+                                        .replace("$LIST", listName)
+                                        .replace("$OTHER", other)
+                                        .toUtf8();
         if (listName.startsWith("http:"))
             server.addFile("/list.m3u", listText, "audio/x-mpegurl");
         else
