@@ -1,5 +1,7 @@
 #include "Confinement.h"
 
+#include <algorithm>
+
 #if defined(__linux__)
 #include <cerrno>
 #include <cstddef>
@@ -8,6 +10,7 @@
 #include <linux/capability.h>
 #include <linux/landlock.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #if defined(CORVANITE_HAVE_SECCOMP)
@@ -170,11 +173,34 @@ void DropCapabilities()
     syscall(SYS_capset, &header, none);
 }
 
+// Memory the process may make its own (RLIMIT_DATA: its heap and private
+// writable mappings; the shared pictures and sound are not counted): four
+// times what libvlc takes for a 4K HEVC film at full speed on many cores,
+// so that a decoder taken over cannot hold the machine's memory. Past it an
+// allocation fails; the hard limit is lowered too, and without privileges
+// no one in the process raises it again.
+void LimitMemory()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers' shadow memory is private data of terabytes: the tests'
+    // sanitizer builds (never shipped) go without the limit.
+    return;
+#endif
+    constexpr rlim_t kMostDataBytes = rlim_t(4) << 30;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_DATA, &limit) != 0)
+        return;
+    limit.rlim_cur = std::min(limit.rlim_cur, kMostDataBytes);
+    limit.rlim_max = std::min(limit.rlim_max, kMostDataBytes);
+    setrlimit(RLIMIT_DATA, &limit);
+}
+
 } // namespace
 
 Confinement Confine(const std::string& folder, bool soundOfItsOwn)
 {
     Confinement done;
+    LimitMemory();
     DropCapabilities();
     // Both Landlock and seccomp need it of a process without privileges.
     done.noNewPrivs = prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0;

@@ -324,6 +324,15 @@ private slots:
         QCOMPARE(players.size(), 1);
         const qint64 pid = players[0];
         QCOMPARE(Status(pid, "NoNewPrivs"), QByteArray("1"));
+        // Its memory is bounded: 4 GiB of data, soft and hard (not in the
+        // sanitizer builds, whose shadow memory is data).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        const QByteArray limits = testsupport::ReadFile(QStringLiteral("/proc/%1/limits").arg(pid));
+        QVERIFY2(QRegularExpression("Max data size +4294967296 +4294967296 +bytes")
+                     .match(QString::fromLatin1(limits))
+                     .hasMatch(),
+                 limits.constData());
+#endif
         QCOMPARE(Status(pid, "Seccomp"), QByteArray("2"));
         for (const char* set : {"CapEff", "CapPrm", "CapInh", "CapBnd", "CapAmb"})
             QCOMPARE(Status(pid, set), QByteArray("0000000000000000"));
