@@ -172,7 +172,7 @@ private slots:
         m_engine->Play();
         QElapsedTimer clock;
         clock.start();
-        while (m_engine->GetTime() < 1200 && clock.elapsed() < 20000)
+        while (step != "start" && m_engine->GetTime() < 1200 && clock.elapsed() < 20000)
             QTest::qWait(10);
         if (step == "pause") {
             m_engine->Pause();
@@ -213,6 +213,7 @@ private slots:
         QTest::newRow("playing") << "";
         QTest::newRow("after a pause") << "pause";
         QTest::newRow("after a seek back") << "seek";
+        QTest::newRow("from the first beep") << "start";
     }
     // Against libvlc's own sound output as it plays on (after a seek it
     // sits late for a while), in the same recording.
@@ -383,6 +384,32 @@ private slots:
         QVERIFY2(theirs > 3000, qPrintable(QString::number(theirs)));
         QVERIFY2(std::abs(db) <= 1.0, qPrintable(QString::number(db)));
         QVERIFY2(ours < 32000, qPrintable(QString::number(ours))); // not clipped
+    }
+
+    // Play after Stop starts the sound cleanly: once heard, it goes on
+    // without a gap (the fault: a 20 ms blip, 240 ms of silence, then sound).
+    void playAfterStopStartsCleanly()
+    {
+        SinkRecorder recorder;
+        QVERIFY(recorder.Recording());
+        Open(MediaPath("sound.mp4"));
+        m_engine->Play();
+        QTRY_VERIFY_WITH_TIMEOUT(m_engine->GetTime() > 1500, 20000);
+        m_engine->Stop();
+        QTest::qWait(700);
+        const std::int64_t from = SinkRecorder::Now();
+        m_engine->Play();
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.Loud(3000, from).ms > 0, 10000);
+        const std::int64_t first = recorder.Loud(3000, from).first;
+        QTest::qWait(1200);
+        // Every 5 ms chunk of the first second after the first sound is loud.
+        const SinkRecorder::Loudness second = recorder.Loud(3000, first);
+        const int span = int((std::min(second.last, first + 1000000) - first) / 1000);
+        qInfo("first sound %.0f ms after Play; %d ms loud of the next %d", (first - from) / 1000.0,
+              recorder.Loud(3000, first).ms, span);
+        const std::vector<std::int64_t> breaks =
+            recorder.Breaks(440, first + 10000, first + 1000000);
+        QVERIFY2(breaks.empty(), qPrintable(QString::number(breaks.size())));
     }
 
     // The server ends while the film plays: it plays on, silent; the next

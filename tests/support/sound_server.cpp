@@ -1,5 +1,7 @@
 #include "sound_server.h"
 
+#include <cmath>
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -191,6 +193,37 @@ SinkRecorder::Loudness SinkRecorder::Loud(int threshold, std::int64_t from) cons
         loud.ms += int(kChunk * 1000 / kRate);
     }
     return loud;
+}
+
+std::vector<std::int64_t> SinkRecorder::Breaks(double hz, std::int64_t from, std::int64_t to) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    std::vector<std::int64_t> breaks;
+    const double twice = 2 * std::cos(2 * M_PI * hz / kRate);
+    int amplitude = 0;
+    std::size_t first = m_samples.size();
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < m_samples.size(); ++i) {
+        const std::int64_t at = TimeOf(i);
+        if (at < from || at >= to)
+            continue;
+        first = std::min(first, i);
+        last = i;
+        amplitude = std::max(amplitude, std::abs(int(m_samples[i])));
+    }
+    if (amplitude < 1000 || last < first + 2)
+        return breaks;
+    std::int64_t lastBreak = 0;
+    for (std::size_t i = first + 1; i < last; ++i) {
+        const double miss = m_samples[i + 1] + m_samples[i - 1] - twice * m_samples[i];
+        if (std::abs(miss) > amplitude / 10.0) {
+            const std::int64_t at = TimeOf(i);
+            if (breaks.empty() || at - lastBreak > 10000)
+                breaks.push_back(at);
+            lastBreak = at;
+        }
+    }
+    return breaks;
 }
 
 } // namespace testsupport

@@ -54,6 +54,11 @@ public:
         int ms = 0;
     };
     Loudness Loud(int threshold, std::int64_t from) const;
+    // Where a steady sine of frequency hz (louder than 1000) recorded between
+    // two times breaks: samples at which x[n+1] + x[n-1] = 2 cos(w) x[n]
+    // misses by more than a tenth of its amplitude (a gap, a cut, a click),
+    // each counted once per 10 ms.
+    std::vector<std::int64_t> Breaks(double hz, std::int64_t from, std::int64_t to) const;
     static std::int64_t Now();
 
 private:
