@@ -47,6 +47,20 @@ bool Refuse(scmp_filter_ctx filter, const char* name, int error, unsigned count 
                       : seccomp_rule_add(filter, SCMP_ACT_ERRNO(error), call, 1, first) == 0;
 }
 
+// The kernel reads these arguments as 32 bits (an int, an unsigned int), a
+// filter sees all 64: a rule compares the lower half only, and a call with
+// the upper half set is refused whatever the lower says, as no caller of
+// ours makes one.
+constexpr scmp_datum_t kLow = 0xffffffffu;
+scmp_arg_cmp Low32Is(unsigned arg, scmp_datum_t value)
+{
+    return scmp_arg_cmp{arg, SCMP_CMP_MASKED_EQ, kLow, value};
+}
+bool RefuseUpperHalf(scmp_filter_ctx filter, const char* name, unsigned arg)
+{
+    return Refuse(filter, name, EPERM, 1, scmp_arg_cmp{arg, SCMP_CMP_GT, kLow, 0});
+}
+
 } // namespace
 
 bool Narrow(bool soundOfItsOwn)
@@ -66,7 +80,8 @@ bool Narrow(bool soundOfItsOwn)
         made = Refuse(filter, "clone", EPERM, 1, SCMP_A0(SCMP_CMP_MASKED_EQ, flag, flag)) && made;
     // Typing into a terminal, and the Linux console's own requests.
     for (const unsigned long request : {TIOCSTI, TIOCLINUX})
-        made = Refuse(filter, "ioctl", EPERM, 1, SCMP_A1(SCMP_CMP_EQ, request)) && made;
+        made = Refuse(filter, "ioctl", EPERM, 1, Low32Is(1, request)) && made;
+    made = RefuseUpperHalf(filter, "ioctl", 1) && made;
     // Signals to itself only (raise, pthread_kill: its own pid as the
     // target); to another process or a process group, refused.
     const scmp_datum_t self = static_cast<scmp_datum_t>(getpid());
@@ -74,7 +89,8 @@ bool Narrow(bool soundOfItsOwn)
         made = Refuse(filter, name, EPERM, 1, SCMP_A0(SCMP_CMP_NE, self)) && made;
     // Nor through a descriptor's owner, to whom the kernel sends SIGIO.
     for (const unsigned long command : {F_SETOWN, F_SETOWN_EX})
-        made = Refuse(filter, "fcntl", EPERM, 1, SCMP_A1(SCMP_CMP_EQ, command)) && made;
+        made = Refuse(filter, "fcntl", EPERM, 1, Low32Is(1, command)) && made;
+    made = RefuseUpperHalf(filter, "fcntl", 1) && made;
     // A file opened for reading only and truncated as it opens: Landlock
     // before version 3 (Debian 12's 6.1) sees a read, whatever the file.
     // Opens for writing are Landlock's to refuse or allow. openat2 takes
@@ -92,8 +108,9 @@ bool Narrow(bool soundOfItsOwn)
     if (!soundOfItsOwn)
         for (const int domain : {AF_UNIX, AF_NETLINK, AF_PACKET})
             made = Refuse(filter, "socket", EACCES, 1,
-                          SCMP_A0(SCMP_CMP_EQ, static_cast<scmp_datum_t>(domain))) &&
+                          Low32Is(0, static_cast<scmp_datum_t>(domain))) &&
                    made;
+    made = RefuseUpperHalf(filter, "socket", 0) && made;
     const bool loaded = made && seccomp_load(filter) == 0;
     seccomp_release(filter);
     return loaded;

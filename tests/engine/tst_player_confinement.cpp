@@ -289,6 +289,34 @@ private slots:
             [] { return ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE) >= 0; });
         QTest::newRow("a packet socket")
             << Attempt([] { return ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, 0) >= 0; });
+        // The kernel reads these arguments as 32 bits: the upper half set
+        // must not get a call past a rule on the lower.
+        constexpr long kHigh = 1L << 32;
+        QTest::newRow("a unix socket, upper bits set")
+            << Attempt([] { return syscall(SYS_socket, AF_UNIX | kHigh, SOCK_STREAM, 0) >= 0; });
+        QTest::newRow("a netlink socket, upper bits set") << Attempt(
+            [] { return syscall(SYS_socket, AF_NETLINK | kHigh, SOCK_RAW, NETLINK_ROUTE) >= 0; });
+        QTest::newRow("TIOCSTI, upper bits set") << Attempt([] {
+            const int pty = ::posix_openpt(O_RDWR | O_NOCTTY);
+            if (pty < 0 || ::grantpt(pty) != 0 || ::unlockpt(pty) != 0)
+                return false;
+            const int tty = ::open(::ptsname(pty), O_RDWR | O_NOCTTY);
+            const char c = 'x';
+            return tty >= 0 && syscall(SYS_ioctl, tty, TIOCSTI | kHigh, &c) == 0;
+        });
+        QTest::newRow("a socket's owner, upper bits set") << Attempt([] {
+            int pair[2];
+            return ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) == 0 &&
+                   syscall(SYS_fcntl, pair[0], F_SETOWN | kHigh, g_places.sibling) == 0;
+        });
+        QTest::newRow("unshare by clone, upper bits set") << Attempt([] {
+            // A child in a new user name space: refused before it is made.
+            const long pid = syscall(SYS_clone, CLONE_NEWUSER | SIGCHLD | kHigh, nullptr, nullptr,
+                                     nullptr, nullptr);
+            if (pid == 0)
+                _exit(0);
+            return pid > 0;
+        });
         QTest::newRow("write in /dev/shm") << Attempt(WriteInShm);
         QTest::newRow("open /dev/full for writing")
             << Attempt([] { return ::open("/dev/full", O_WRONLY | O_CLOEXEC) >= 0; });
