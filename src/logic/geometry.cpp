@@ -79,6 +79,14 @@ std::optional<Point> MainWindowPlacement(const Rect& workArea, Size main, Size p
     if (main.height + page.height + 2 * margin.height <= h)
         return Point{centre(workArea.left, w, main.width),
                      centre(workArea.top, h - page.height, main.height)};
+    // No room for both (a laptop's 1366x768, 1280x720): the page window is
+    // kept in front of this one, but this one's frame is still put on the
+    // work area, its title bar most of all, where a window manager would
+    // put the window itself at the top and its title bar above the screen.
+    const int room = h - main.height;
+    if (room >= 0)
+        return Point{centre(workArea.left, w, main.width),
+                     workArea.top + std::max(0, std::min(margin.height, room - margin.width / 2))};
     return std::nullopt;
 }
 

@@ -78,8 +78,10 @@ Point BottomRightPlacement(const Rect& workArea, Size window);
 // area's bottom-right corner covers none of it: centred beside the page
 // window, or above it, leaving at least margin (its width beside, its
 // height above) on each side for frames the window manager has yet to draw.
-// No value where the work area has no room for both: the window manager's
-// placement stands.
+// Where the work area has no room for both, centred across it with room
+// above for its title bar (as much of margin's height as leaves half its
+// width below). No value where it is not even as tall as the window: the
+// window manager's placement stands.
 std::optional<Point> MainWindowPlacement(const Rect& workArea, Size main, Size page, Size margin);
 
 } // namespace corvanite

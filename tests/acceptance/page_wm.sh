@@ -169,11 +169,11 @@ on_screen() { # RECT W H: wholly on the screen
     set -- $1 $2 $3
     [ "$1" -ge 0 ] && [ "$2" -ge 0 ] && [ "$3" -le "$5" ] && [ "$4" -le "$6" ]
 }
-# At start on a screen of SIZE: where there is room for both (ROOM yes) the
-# main window is wholly on the screen and clear of the page window; where
-# there is none, the window manager places it (the decision's table is
-# tst_geometry's), and it shows on the screen. The page window is at the
-# corner either way.
+# At start on a screen of SIZE: the main window's frame is wholly on the
+# screen, and where there is room for both (ROOM yes) clear of the page
+# window; where there is none the page window stays in front of it (the
+# decision's table is tst_geometry's). The page window is at the corner
+# either way.
 placement() { # WM SIZE ROOM
     start_desktop "$1" "$2"
     CORVANITE_AD_HOST=127.0.0.1:1 QT_QPA_PLATFORM=xcb "$app" > "$work/log" 2>&1 &
@@ -190,7 +190,9 @@ placement() { # WM SIZE ROOM
         overlap "$m" "$a" && verdict="no: main $m, page $a"
         on_screen "$m" "$w" "$h" || verdict="no: off the screen: main $m"
     else
-        overlap "$m" "0 0 $w $h" || verdict="no: not on the screen: main $m"
+        # No room for both: the page window in front, the main window's
+        # frame, its title bar too, wholly on the screen.
+        on_screen "$m" "$w" "$h" || verdict="no: the frame is off the screen: main $m"
     fi
     viewable "$main" || verdict="no: the main window is not shown"
     at_corner || verdict="no: the page window is not at the corner ($a)"
@@ -204,10 +206,11 @@ echo "|---|---|---|---|---|---|---|---|---|---|"
 row openbox
 row xfwm4
 echo
-echo "| window manager | screen | at start, the main window clear of the page window where both fit, else the window manager's |"
+echo "| window manager | screen | at start, the main window clear of the page window where both fit, its frame on the screen always |"
 echo "|---|---|---|"
 for wm in openbox xfwm4; do
     placement "$wm" 1920x1080 yes
+    placement "$wm" 1366x768 no
     placement "$wm" 1280x720 no
 done
 [ "$failures" -eq 0 ] || fail "$failures checks failed"

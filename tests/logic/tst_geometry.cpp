@@ -167,9 +167,16 @@ private slots:
         QTest::newRow("second screen origin: beside")
             << Rect{1920, 0, 3840, 1080} << true << 1942 << 198;
         QTest::newRow("1280x1200: above") << Rect{0, 0, 1280, 1200} << true << 93 << 56;
-        QTest::newRow("1280x720: the window manager's") << Rect{0, 0, 1280, 720} << false << 0 << 0;
-        QTest::newRow("1600x1000: the window manager's")
-            << Rect{0, 0, 1600, 1000} << false << 0 << 0;
+        // No room for both: on the work area, its title bar too, the page
+        // window in front of it.
+        QTest::newRow("1280x720: across, the title bar on screen")
+            << Rect{0, 0, 1280, 720} << true << 93 << 30;
+        QTest::newRow("1366x768: across, the title bar on screen")
+            << Rect{0, 0, 1366, 768} << true << 136 << 40;
+        QTest::newRow("1600x1000: across") << Rect{0, 0, 1600, 1000} << true << 253 << 40;
+        QTest::newRow("1366x768 with a top panel") << Rect{0, 28, 1366, 768} << true << 136 << 68;
+        QTest::newRow("shorter than the window: the window manager's")
+            << Rect{0, 0, 1024, 600} << false << 0 << 0;
     }
     void mainWindowPlacement()
     {
@@ -186,12 +193,16 @@ private slots:
             return;
         QCOMPARE(p->x, x);
         QCOMPARE(p->y, y);
-        // Inside the work area, and clear of the page window with the margin.
+        // Inside the work area with room for a title bar above, and clear
+        // of the page window with the margin wherever there is room for both.
         const Point corner = BottomRightPlacement(work, page);
-        QVERIFY(p->x >= work.left && p->y >= work.top);
+        QVERIFY(p->x >= work.left && p->y >= work.top + 24);
         QVERIFY(p->x + main.width <= work.right && p->y + main.height <= work.bottom);
-        QVERIFY(p->x + main.width + margin.width <= corner.x ||
-                p->y + main.height + margin.height <= corner.y);
+        const bool roomForBoth = main.width + page.width + 2 * margin.width <= work.Width() ||
+                                 main.height + page.height + 2 * margin.height <= work.Height();
+        if (roomForBoth)
+            QVERIFY(p->x + main.width + margin.width <= corner.x ||
+                    p->y + main.height + margin.height <= corner.y);
     }
 };
 
