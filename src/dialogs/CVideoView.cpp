@@ -1,12 +1,30 @@
 #include "CVideoView.h"
 
 #include <QPainter>
+#include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 CVideoView::CVideoView(QWidget* parent) : QWidget(parent)
 {
     // Every pixel is painted here, black or picture: no background first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_nextPaint.setSingleShot(true);
+    connect(&m_nextPaint, &QTimer::timeout, this, [this] { update(); });
+}
+
+void CVideoView::Repaint()
+{
+    if (m_nextPaint.isActive())
+        return; // the newest picture is painted then
+    const QScreen* on = screen();
+    const qreal hz = on && on->refreshRate() >= 1 ? on->refreshRate() : 60;
+    const qint64 frameMs = std::max<qint64>(1, std::lround(1000 / hz));
+    const qint64 since = m_painted.isValid() ? m_painted.elapsed() : frameMs;
+    if (since >= frameMs)
+        update();
+    else
+        m_nextPaint.start(int(frameMs - since));
 }
 
 void CVideoView::Show(const corvanite::PictureView& picture)
@@ -15,7 +33,7 @@ void CVideoView::Show(const corvanite::PictureView& picture)
     m_picture = QImage(picture.pixels, static_cast<int>(h.width), static_cast<int>(h.height),
                        static_cast<qsizetype>(h.pitch), QImage::Format_RGB32);
     m_shape = QSize(static_cast<int>(h.aspectWidth), static_cast<int>(h.aspectHeight));
-    update();
+    Repaint();
 }
 
 void CVideoView::Clear()
@@ -47,6 +65,7 @@ QRect CVideoView::PictureRect() const
 
 void CVideoView::paintEvent(QPaintEvent*)
 {
+    m_painted.start();
     QPainter painter(this);
     if (m_picture.isNull()) {
         painter.fillRect(rect(), Qt::black);

@@ -2,13 +2,17 @@
 // middle in the media's shape. The picture is the engine's memory, not a
 // copy (picture_share.h): it stays as it was until the next one is taken,
 // and stays shown, scaled, while the area changes size and libvlc has not
-// yet drawn one of the new size. UI thread only.
+// yet drawn one of the new size. It is painted at most at the screen's
+// refresh, however often pictures come (a player taken over may announce
+// one every millisecond). UI thread only.
 #pragma once
 
 #include "picture_share.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSize>
+#include <QTimer>
 #include <QWidget>
 
 class CVideoView : public QWidget
@@ -31,9 +35,13 @@ protected:
 
 private:
     QRect PictureRect() const;
+    // A paint now, or at the next refresh after the last one.
+    void Repaint();
     // A size in the widget's units, in the screen's pixels.
     QSize InPixels(const QSize& size) const;
 
     QImage m_picture;
-    QSize m_shape; // the aspect to draw it in
+    QSize m_shape;           // the aspect to draw it in
+    QElapsedTimer m_painted; // since the last paint
+    QTimer m_nextPaint;      // single shot: the paint held back
 };

@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <atomic>
 #include <optional>
@@ -822,6 +823,49 @@ private slots:
         QVERIFY2(worst < 200, qPrintable(QString("the UI stalled %1 ms").arg(worst)));
         QVERIFY(fakevlc::state().mediaPaths.empty());
         QCOMPARE(fakevlc::callCount("libvlc_video_take_snapshot"), 0);
+    }
+
+    // Pictures announced far faster than the screen refreshes (a player
+    // taken over) are painted at most at its refresh: the newest each time.
+    void picturesArePaintedAtMostAtTheRefresh()
+    {
+        QTemporaryDir dir;
+        ShowPicture(dir, 0x102030);
+        auto* view = Child<CVideoView>(W(), "m_staticVideo");
+        struct Counter : QObject
+        {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    ++paints;
+                return false;
+            }
+        } counter;
+        view->installEventFilter(&counter);
+        std::atomic<bool> stop{false};
+        std::atomic<int> drawn{0};
+        std::thread flood([&] {
+            while (!stop) {
+                fakevlc::drawPicture(640, 360, 0x203040 + (drawn % 2));
+                ++drawn;
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        });
+        QElapsedTimer clock;
+        clock.start();
+        QTest::qWait(2000);
+        stop = true;
+        flood.join();
+        const double seconds = clock.elapsed() / 1000.0;
+        const qreal hz = view->screen() ? view->screen()->refreshRate() : 60;
+        qInfo("%d pictures, %d paints in %.1f s at %.0f Hz", drawn.load(), counter.paints, seconds,
+              hz);
+        QVERIFY2(drawn > 1000, qPrintable(QString::number(drawn)));
+        QVERIFY2(counter.paints <= seconds * hz * 1.5 + 5,
+                 qPrintable(QString::number(counter.paints)));
+        QVERIFY(counter.paints > 10); // and painted all the while
+        view->removeEventFilter(&counter);
     }
 };
 
