@@ -173,6 +173,10 @@ void DropCapabilities()
     syscall(SYS_capset, &header, none);
 }
 
+// Present where a sanitizer's runtime is linked into the program.
+extern "C" void __asan_init() __attribute__((weak));
+extern "C" void __tsan_init() __attribute__((weak));
+
 // Memory the process may make its own (RLIMIT_DATA: its heap and private
 // writable mappings; the shared pictures and sound are not counted): four
 // times what libvlc takes for a 4K HEVC film at full speed on many cores,
@@ -181,11 +185,11 @@ void DropCapabilities()
 // no one in the process raises it again.
 void LimitMemory()
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // The sanitizers' shadow memory is private data of terabytes: the tests'
-    // sanitizer builds (never shipped) go without the limit.
-    return;
-#endif
+    // The sanitizers' shadow memory is private data of terabytes: a process
+    // that runs one (the tests' sanitizer builds, never shipped; the library
+    // may be built without it while the program is not) goes without.
+    if (&__asan_init || &__tsan_init)
+        return;
     constexpr rlim_t kMostDataBytes = rlim_t(4) << 30;
     rlimit limit{};
     if (getrlimit(RLIMIT_DATA, &limit) != 0)
