@@ -90,6 +90,20 @@ class TstEngineSound : public QObject
         m_engine->OpenMedia(wide.c_str());
     }
 
+    // A new engine in place of the test's, with libvlc's own sound output
+    // or the engine's, on the test's video area.
+    void FreshEngine(bool libvlcSound)
+    {
+        const EngineLimits usual = CMediaEngine::Limits();
+        EngineLimits limits = usual;
+        limits.libvlcSound = libvlcSound;
+        CMediaEngine::SetLimits(limits);
+        m_engine = std::make_unique<CMediaEngine>();
+        CMediaEngine::SetLimits(usual);
+        m_engine->SetHwnd(static_cast<NativeWindowId>(m_video->winId()));
+        m_engine->AttachEvent(&Pictures::Callback, &m_pictures);
+    }
+
     // Watches the pictures for forMs: when each white one was first told.
     std::vector<std::int64_t> Flashes(int forMs)
     {
@@ -160,14 +174,7 @@ private slots:
     std::vector<std::int64_t> MeasureSync(bool libvlcSound, const QString& step,
                                           const SinkRecorder& recorder)
     {
-        const EngineLimits usual = CMediaEngine::Limits();
-        EngineLimits limits = usual;
-        limits.libvlcSound = libvlcSound;
-        CMediaEngine::SetLimits(limits);
-        m_engine = std::make_unique<CMediaEngine>();
-        CMediaEngine::SetLimits(usual);
-        m_engine->SetHwnd(static_cast<NativeWindowId>(m_video->winId()));
-        m_engine->AttachEvent(&Pictures::Callback, &m_pictures);
+        FreshEngine(libvlcSound);
         Open(MediaPath("flash.mkv"));
         m_engine->Play();
         QElapsedTimer clock;
@@ -341,12 +348,7 @@ private slots:
     // its first.
     int PeakOf(bool libvlcSound, const QString& clip, const SinkRecorder& recorder)
     {
-        const EngineLimits usual = CMediaEngine::Limits();
-        EngineLimits limits = usual;
-        limits.libvlcSound = libvlcSound;
-        CMediaEngine::SetLimits(limits);
-        m_engine = std::make_unique<CMediaEngine>();
-        CMediaEngine::SetLimits(usual);
+        FreshEngine(libvlcSound);
         Open(MediaPath(clip));
         m_engine->Play();
         QElapsedTimer clock;
