@@ -117,7 +117,7 @@ Sounded playSound(unsigned rate, unsigned channels, unsigned frames, std::int16_
     return {rate, channels};
 }
 
-Drawn drawPicture(unsigned width, unsigned height, std::uint32_t colour)
+Drawn drawPicture(unsigned width, unsigned height, std::uint32_t colour, bool whole)
 {
     // Held while the callbacks run, as libvlc's release waits for its video
     // output's thread.
@@ -139,8 +139,8 @@ Drawn drawPicture(unsigned width, unsigned height, std::uint32_t colour)
     void* planes[3] = {};
     void* picture = lock(opaque, planes);
     auto* pixels = static_cast<std::uint8_t*>(planes[0]);
-    for (unsigned y = 0; y < h; ++y)
-        for (unsigned x = 0; x < w; ++x)
+    for (unsigned y = 0; y < (whole ? h : 1); ++y)
+        for (unsigned x = 0; x < (whole ? w : 1); ++x)
             std::memcpy(pixels + std::size_t(y) * pitches[0] + x * 4, &colour, 4);
     if (display)
         display(opaque, picture);

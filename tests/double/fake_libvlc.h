@@ -91,7 +91,9 @@ struct Drawn
     unsigned width = 0;
     unsigned height = 0;
 };
-Drawn drawPicture(unsigned width, unsigned height, std::uint32_t colour);
+// whole: every pixel drawn; else only the first (a flood of pictures,
+// cheap enough to outrun the screen even in a sanitizer's build).
+Drawn drawPicture(unsigned width, unsigned height, std::uint32_t colour, bool whole = true);
 // Hands sound to the audio callbacks the player set, as libvlc's output
 // would: its setup with the media's rate and channels, then one block of
 // frames, every sample value, due at pts (libvlc's clock, µs). The format

@@ -847,7 +847,7 @@ private slots:
         std::atomic<int> drawn{0};
         std::thread flood([&] {
             while (!stop) {
-                fakevlc::drawPicture(640, 360, 0x203040 + (drawn % 2));
+                fakevlc::drawPicture(640, 360, 0x203040 + (drawn % 2), false);
                 ++drawn;
                 std::this_thread::sleep_for(std::chrono::microseconds(500));
             }
