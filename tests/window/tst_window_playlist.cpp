@@ -71,7 +71,7 @@ private slots:
             << "self.m3u" << QByteArray("$LIST\n$LIST\n$SHORT\n$LIST\n")
             << QStringList{"$LIST", "$SHORT"} << "[00:00:02/00:00:02]";
         // $OTHER: other.m3u, which names this list and then the 4 s clip (a
-        // list within a list is walked in place, not named).
+        // list within a list is walked in place).
         QTest::newRow("two m3u naming each other")
             << "one.m3u" << QByteArray("$OTHER\n$SHORT\n")
             << QStringList{"$LIST", "$CLIP", "$SHORT"} << "[00:00:02/00:00:02]";
@@ -108,14 +108,21 @@ private slots:
         for (const QString& item : played)
             expected << (item == "$LIST" ? listName : Expand(item, server));
 
+        // A list within the list is named as an item, or not, as libvlc has
+        // read it by then; either way its items follow in place.
+        const auto seen = [this, &other] {
+            QStringList items = m_seen;
+            items.removeAll(other);
+            return items.join(" | ");
+        };
         Open(listName);
-        QTRY_COMPARE_WITH_TIMEOUT(m_seen.join(" | "), expected.join(" | "), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(seen(), expected.join(" | "), 20000);
         QCOMPARE(GroupTitle(W()), Title(expected.last()));
         QTRY_COMPARE_WITH_TIMEOUT(TimeText(W()), end, 20000);
         QCOMPARE(m_dlg->Playback().Status(), corvanite::PlaybackStatus::Stopped);
         // Nothing more follows.
         QTest::qWait(1500);
-        QCOMPARE(m_seen, expected);
+        QCOMPARE(seen(), expected.join(" | "));
         QCOMPARE(TimeText(W()), end);
     }
 
