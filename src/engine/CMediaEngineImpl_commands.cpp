@@ -93,16 +93,14 @@ corvanite::PictureTake CMediaEngineImpl::TakePicture(corvanite::PictureView& pic
     if (!m_pictureReader)
         return corvanite::PictureTake::Kept;
     // Only a picture of what plays now: one of media before, or drawn as a
-    // stop was made, goes back to the player unseen.
-    if (!m_showing)
-        return m_pictureReader->Take(
-            picture, [](const corvanite::PictureHeader&, const void*) { return false; });
+    // stop was made, goes back to the player unseen. (Under m_lock.)
     return m_pictureReader->Take(
         picture,
-        [](const corvanite::PictureHeader& header, const void* serial) {
-            return header.serial == *static_cast<const std::uint32_t*>(serial);
+        [](const corvanite::PictureHeader& header, const void* engine) {
+            const auto* self = static_cast<const CMediaEngineImpl*>(engine);
+            return self->m_showing && header.serial == self->m_serial;
         },
-        &m_serial);
+        this);
 }
 
 void CMediaEngineImpl::AttachEvent(EngineCallback callback, void* userData)

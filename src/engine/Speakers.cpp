@@ -304,7 +304,7 @@ bool Speakers::Output::Feed(std::int64_t pausedFor)
             queued + kRequestUs >= kQueuedUs
                 ? pa_usec_to_bytes(kRequestUs, pa_stream_get_sample_spec(stream))
                 : frameBytes;
-        if (room < std::max(least, frameBytes)) {
+        if (room < least) {
             ArmTimer();
             return false;
         }

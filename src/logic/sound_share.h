@@ -19,9 +19,9 @@
 namespace corvanite {
 
 // 16-bit signed samples in the machine's order, channels interleaved, in
-// libvlc's order for their count (SoundChannelOrder): up to 7.1, which the
-// sound server plays on a surround sink or mixes down, at the level, for a
-// stereo one.
+// libvlc's order for their count (the window maps them: Speakers.cpp): up
+// to 7.1, which the sound server plays on a surround sink or mixes down, at
+// the level, for a stereo one.
 inline constexpr std::uint32_t kMinSoundRate = 8000;   // Hz
 inline constexpr std::uint32_t kMaxSoundRate = 192000; // Hz
 inline constexpr std::uint32_t kMaxSoundChannels = 8;

@@ -26,10 +26,8 @@ std::uint32_t Height(std::uint64_t packed)
 } // namespace
 
 PictureOut::PictureOut(void* memory, const std::atomic<std::uint32_t>& serial,
-                       std::function<void(std::uint32_t)> shown, std::function<void()> started,
-                       std::function<void()> refit)
-    : m_serial(serial), m_shown(std::move(shown)), m_started(std::move(started)),
-      m_refit(std::move(refit)), m_writer(memory)
+                       std::function<void(std::uint32_t)> shown, std::function<void()> started)
+    : m_serial(serial), m_shown(std::move(shown)), m_started(std::move(started)), m_writer(memory)
 {
 }
 
@@ -47,10 +45,7 @@ void PictureOut::SetArea(std::uint32_t width, std::uint32_t height)
 bool PictureOut::SetShape(std::uint32_t width, std::uint32_t height)
 {
     const std::uint64_t shape = Pack(width, height);
-    if (m_shape.exchange(shape) == shape || shape == 0 || m_drawn == 0)
-        return false;
-    m_refitPending = true;
-    return true;
+    return m_shape.exchange(shape) != shape && shape != 0 && m_drawn != 0;
 }
 
 corvanite::PictureSize PictureOut::Wanted(std::uint32_t shapeWidth, std::uint32_t shapeHeight) const
@@ -94,6 +89,11 @@ unsigned PictureOut::Format(void** opaque, char* chroma, unsigned* width, unsign
     lines[0] = size.height;
     self->m_drawnShape = shape;
     self->m_drawn = Pack(size.width, size.height);
+    {
+        // The last picture of the output before is not this one's to repeat.
+        std::lock_guard<std::mutex> guard(self->m_lock);
+        self->m_last = {};
+    }
     if (self->m_started)
         self->m_started();
     return 1;
@@ -112,14 +112,14 @@ void* PictureOut::Lock(void* opaque, void** planes)
     return nullptr;
 }
 
-bool PictureOut::RepeatInShape()
+void PictureOut::RepeatInShape()
 {
     std::uint32_t serial = 0;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         const std::uint64_t shape = m_shape;
         if (m_last.width == 0 || shape == 0)
-            return false;
+            return;
         corvanite::PictureHeader header = m_last;
         header.aspectWidth = Width(shape);
         header.aspectHeight = Height(shape);
@@ -128,7 +128,6 @@ bool PictureOut::RepeatInShape()
         serial = header.serial;
     }
     m_shown(serial);
-    return true;
 }
 
 void PictureOut::Display(void* opaque, void*)
@@ -154,8 +153,6 @@ void PictureOut::Display(void* opaque, void*)
         self->m_last = header;
     }
     self->m_shown(header.serial);
-    if (self->m_refitPending.exchange(false) && self->m_refit)
-        self->m_refit();
 }
 
 } // namespace player

@@ -21,30 +21,26 @@ class PictureOut
 public:
     // memory: the shared pictures, mapped; shown: told with the serial of
     // each picture handed over; started: told as libvlc's output starts (a
-    // new format: its shape is to be looked at again); refit: told once a
-    // picture has gone out in a shape learnt while it played, so that its
-    // output is started again at the size that shape wants (SetShape).
+    // new format: its shape is to be looked at again).
     PictureOut(void* memory, const std::atomic<std::uint32_t>& serial,
-               std::function<void(std::uint32_t serial)> shown, std::function<void()> started,
-               std::function<void()> refit);
+               std::function<void(std::uint32_t serial)> shown, std::function<void()> started);
     // libvlc draws into this from here on: no video output of its own.
     void Attach(libvlc_media_player_t* player);
 
     // The area's size, in pixels.
     void SetArea(std::uint32_t width, std::uint32_t height);
     // The media's shape (its sample aspect and rotation applied), once
-    // known; 0, 0 when not (a new media). True when it changed while libvlc
-    // draws: the next picture goes out in it at once, scaled by the window,
-    // and then refit is told (a restart before it would hold the old shape
-    // on screen until the decoder's next key frame).
+    // known; 0, 0 when not (a new media). True when it changed to a known
+    // one while libvlc's output runs.
     bool SetShape(std::uint32_t width, std::uint32_t height);
     // Whether the picture libvlc draws now is not the size the area and the
     // shape want: its output must start again to take a new one.
     bool WantsNewSize() const;
-    // On the worker, after SetShape changed it: the last picture goes out
-    // again in the new shape (libvlc may show no other for a while: its
-    // first picture comes before it has buffered); false where none went.
-    bool RepeatInShape();
+    // On the worker, after SetShape changed it: the last picture of this
+    // output goes out again in the new shape (libvlc may show no other for a
+    // while: its first picture comes before it has buffered); none before
+    // the output's first.
+    void RepeatInShape();
 
 private:
     static unsigned Format(void** opaque, char* chroma, unsigned* width, unsigned* height,
@@ -58,8 +54,6 @@ private:
     const std::atomic<std::uint32_t>& m_serial;
     const std::function<void(std::uint32_t)> m_shown;
     const std::function<void()> m_started;
-    const std::function<void()> m_refit;
-    std::atomic<bool> m_refitPending{false};
     // Packed width << 32 | height.
     std::atomic<std::uint64_t> m_area{0};
     std::atomic<std::uint64_t> m_shape{0};
@@ -71,7 +65,7 @@ private:
     // on another thread as the last ends.
     std::mutex m_lock;
     corvanite::PictureWriter m_writer;
-    corvanite::PictureHeader m_last; // of the picture handed over last
+    corvanite::PictureHeader m_last; // of this output's picture handed over last
 };
 
 } // namespace player

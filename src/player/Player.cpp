@@ -55,11 +55,7 @@ Player::Player(player::Outbox& out, const player::Confinement& confined,
                 shown.serial = serial;
                 m_out.Push(shown);
             },
-            [this] { WatchShape(); },
-            [this] {
-                if (m_commands)
-                    m_commands->Post([this] { FitPicture(); }, 0);
-            });
+            [this] { WatchShape(); });
         m_pictures->Attach(m_player);
         libvlc_event_attach(events, libvlc_MediaPlayerVout, &Relay, this);
     }

@@ -41,7 +41,6 @@ void Player::LookAtVideo()
     unsigned visibleHeight = 0;
     if (libvlc_video_get_size(m_player, 0, &visibleWidth, &visibleHeight) != 0)
         visibleWidth = visibleHeight = 0;
-    bool refitLater = false;
     libvlc_media_track_t** tracks = nullptr;
     const unsigned count = libvlc_media_tracks_get(m_media, &tracks);
     for (unsigned i = 0; i < count; ++i) {
@@ -63,19 +62,19 @@ void Player::LookAtVideo()
             width /= 2;
             height /= 2;
         }
-        if (width > 0 && height > 0)
-            refitLater = m_pictures->SetShape(static_cast<std::uint32_t>(width),
-                                              static_cast<std::uint32_t>(height));
+        // Learnt while a picture of this output is on screen: it goes out
+        // again in the shape at once, before the output starts again at the
+        // shape's size (which shows nothing until the decoder's next key
+        // frame).
+        if (width > 0 && height > 0 &&
+            m_pictures->SetShape(static_cast<std::uint32_t>(width),
+                                 static_cast<std::uint32_t>(height)))
+            m_pictures->RepeatInShape();
         break;
     }
     if (count > 0)
         libvlc_media_tracks_release(tracks, count);
-    // The window shows the new shape at once; libvlc's output starts again
-    // at its size once a picture has gone out in it.
-    if (refitLater && m_pictures->RepeatInShape())
-        refitLater = false;
-    if (!refitLater)
-        FitPicture();
+    FitPicture();
 }
 
 void Player::FitPicture()

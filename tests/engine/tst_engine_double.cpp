@@ -31,6 +31,13 @@ struct Received
         std::lock_guard<std::mutex> guard(lock);
         return events.size();
     }
+    // How many pictures were told.
+    long Pictures()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return std::count_if(events.begin(), events.end(),
+                             [](const EngineEvent& e) { return e.type == kEnginePicture; });
+    }
     EngineEvent Last()
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -78,11 +85,7 @@ private slots:
         engine.AttachEvent(&Record, &received);
         engine.SetVideoSize(320, 240);
         engine.OpenMedia(u"/tmp/a.mp4");
-        const auto pictures = [&] {
-            std::lock_guard<std::mutex> guard(received.lock);
-            return std::count_if(received.events.begin(), received.events.end(),
-                                 [](const EngineEvent& e) { return e.type == kEnginePicture; });
-        };
+        const auto pictures = [&received] { return received.Pictures(); };
         // 16:9 decoded, fitted into 320x240.
         const fakevlc::Drawn drawn = fakevlc::drawPicture(1280, 720, 0x336699);
         QCOMPARE(drawn.width, 320u);
@@ -123,11 +126,7 @@ private slots:
         engine.SetVideoSize(320, 240);
         engine.OpenMedia(u"/tmp/a.mp4");
         engine.Play();
-        const auto pictures = [&] {
-            std::lock_guard<std::mutex> guard(received.lock);
-            return std::count_if(received.events.begin(), received.events.end(),
-                                 [](const EngineEvent& e) { return e.type == kEnginePicture; });
-        };
+        const auto pictures = [&received] { return received.Pictures(); };
         fakevlc::drawPicture(1280, 720, 0x112233);
         QTRY_COMPARE(pictures(), 1);
         corvanite::PictureView picture;
